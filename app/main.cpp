@@ -1,0 +1,54 @@
+// colour-bands: a full-screen 640 x 480 demo of moving colour bands.
+// Space pauses and resumes the motion; Escape or closing the window quits.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "colour_band_field.hpp"
+#include "frame_renderer.hpp"
+
+static void handle_event(const SDL_Event& event, bool& running)
+{
+    if (event.type == SDL_QUIT) {
+        running = false;
+    } else if (event.type == SDL_KEYDOWN) {
+        // Only the key symbol counts: Shift+Space is still Space.
+        if (event.key.keysym.sym == SDLK_ESCAPE)
+            running = false;
+        else if (event.key.keysym.sym == SDLK_SPACE)
+            animating = !animating;
+    }
+}
+
+int main(int argc, char* argv[])
+{
+    (void)argc;
+    (void)argv;
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) < 0) {
+        std::printf("Unable to init SDL: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    // Registered before the mode is set so that SDL also shuts down on
+    // the failure exit below.
+    std::atexit(SDL_Quit);
+
+    SDL_Surface* screen = SDL_SetVideoMode(frame_width, frame_height, 32,
+                                           SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
+    if (screen == nullptr) {
+        std::printf("Unable to set 640x480 video: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+
+    // The test sits at the bottom: a quit still lets the rest of its batch
+    // of events be handled and one more frame be drawn.
+    bool running = true;
+    SDL_Event event;
+    do {
+        while (SDL_PollEvent(&event))
+            handle_event(event, running);
+        render_frame(screen);
+    } while (running);
+    return 0;
+}
