@@ -1,0 +1,59 @@
+// Frame drawing cost against its floor: the same SDL_MapRGB call and the
+// same 32-bit store per pixel, in the same column order, with no field.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "colour_band_field.hpp"
+#include "frame_renderer.hpp"
+
+namespace {
+
+SDL_Surface* frame_surface()
+{
+    static SDL_Surface* surface = [] {
+        // SDL_Flip needs a video subsystem; with the dummy driver it does
+        // nothing for a surface that is not the screen.
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        if (SDL_Init(SDL_INIT_VIDEO) < 0)
+            std::abort();
+        SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, frame_width, frame_height, 32,
+                                              0xFF0000, 0x00FF00, 0x0000FF, 0);
+        if (s == nullptr)
+            std::abort();
+        return s;
+    }();
+    return surface;
+}
+
+void BM_render_frame(benchmark::State& state)
+{
+    SDL_Surface* surface = frame_surface();
+    animating = true;
+    for (auto _ : state) {
+        render_frame(surface);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_mapped_store_floor(benchmark::State& state)
+{
+    SDL_Surface* surface = frame_surface();
+    for (auto _ : state) {
+        Uint32* const pixels = static_cast<Uint32*>(surface->pixels);
+        const int stride = surface->pitch / 4;
+        for (int x = 0; x < frame_width; ++x)
+            for (int y = 0; y < frame_height; ++y)
+                pixels[y * stride + x] = SDL_MapRGB(surface->format, x, y, x + y);
+        benchmark::ClobberMemory();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_render_frame)->Name("render_frame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mapped_store_floor)->Name("mapped_store_floor")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,229 @@
+#!/usr/bin/env bash
+# End-to-end checks of the real colour-bands on a virtual X server:
+# real key presses through xdotool, screenshots through xwd.
+#
+#   e2e.sh CASE
+#
+# Reads COLOUR_BANDS, FRAME_MATCH and WM_CLOSE (paths of the program and
+# the two helpers). SDL_LIBRARY_DIR, when set, is put in front of the
+# program's library path so that another SDL 1.2 library is the one run.
+# Exit 0 is a pass, 1 a failure, 77 a skip.
+set -u
+
+case_name=${1:?usage: e2e.sh CASE}
+: "${COLOUR_BANDS:?}" "${FRAME_MATCH:?}" "${WM_CLOSE:?}"
+
+work=$(mktemp -d)
+xvfb_pid=""
+demo_pid=""
+
+cleanup() {
+    [ -n "$demo_pid" ] && kill -9 "$demo_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for f in out err; do
+        [ -s "$work/$f" ] && { echo "--- program's std$f:"; cat "$work/$f"; }
+    done
+    exit 1
+}
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+# Which SDL 1.2 the program is running on: the classic library says
+# "1.2.15" in its own error texts; the SDL2-based one reports 1.2.50 or later.
+sdl_flavour() {
+    if [ -n "${SDL_LIBRARY_DIR:-}" ]; then echo compat; else echo classic; fi
+}
+
+# Starts Xvfb on a free display number with one screen of the given size.
+start_xvfb() {
+    local size=$1
+    # -noreset: without it the server resets when its last client leaves
+    # and turns away the next one for a moment.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp \
+        3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# Starts the demo in the background with the given arguments.
+start_demo() {
+    if [ -n "${SDL_LIBRARY_DIR:-}" ]; then
+        LD_LIBRARY_PATH="$SDL_LIBRARY_DIR${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+            SDL_AUDIODRIVER=dummy "$COLOUR_BANDS" "$@" >"$work/out" 2>"$work/err" &
+    else
+        SDL_AUDIODRIVER=dummy "$COLOUR_BANDS" "$@" >"$work/out" 2>"$work/err" &
+    fi
+    demo_pid=$!
+    started_at=$SECONDS
+    for _ in $(seq 100); do
+        [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ] && break
+        kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended at start"
+        sleep 0.1
+    done
+    [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ] || fail "no window appeared"
+    sleep 0.5
+}
+
+# Waits up to $1 seconds for the demo to end and leaves its status in
+# demo_status.
+wait_for_exit() {
+    local tenths=$(($1 * 10))
+    for _ in $(seq "$tenths"); do
+        kill -0 "$demo_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs after $1 s"
+    wait "$demo_pid"
+    demo_status=$?
+    demo_pid=""
+}
+
+expect_clean_exit() {
+    wait_for_exit "$1"
+    [ "$demo_status" -eq 0 ] || fail "exit status $demo_status, expected 0"
+    [ -s "$work/out" ] && fail "the demo printed on standard output"
+    [ -s "$work/err" ] && fail "the demo printed on standard error"
+    return 0
+}
+
+key() { xdotool key --clearmodifiers "$@"; }
+
+shot() { xwd -root -silent -out "$work/$1.xwd" || fail "xwd failed"; }
+
+same() { "$FRAME_MATCH" same "$work/$1.xwd" "$work/$2.xwd" >/dev/null; }
+
+# The step counter cannot have gone further than this many frames a
+# second allow since the demo started.
+expect_exact_frame() {
+    local max_t=$(( (SECONDS - started_at + 2) * 50000 ))
+    "$FRAME_MATCH" find "$work/$1.xwd" "$max_t" || fail "screenshot $1 is not a frame of the field"
+}
+
+# Pauses the running demo and checks that it stands still on an exact frame.
+expect_paused_on_a_frame() {
+    sleep 0.5
+    shot paused_a
+    sleep 0.7
+    shot paused_b
+    same paused_a paused_b || fail "the picture moves while paused"
+    expect_exact_frame paused_a
+}
+
+case $case_name in
+pause_resume_escape)
+    start_xvfb 640x480
+    start_demo
+    shot moving_a
+    sleep 0.3
+    shot moving_b
+    same moving_a moving_b && fail "the picture does not move"
+    key space
+    expect_paused_on_a_frame
+    key space
+    sleep 0.5
+    shot resumed
+    same paused_b resumed && fail "a second Space did not resume the motion"
+    key Escape
+    expect_clean_exit 5
+    ;;
+shift_escape)
+    start_xvfb 640x480
+    start_demo
+    key shift+space
+    expect_paused_on_a_frame
+    key shift+Escape
+    expect_clean_exit 5
+    ;;
+hold_space)
+    start_xvfb 640x480
+    start_demo
+    xdotool keydown space
+    sleep 1.5
+    xdotool keyup space
+    expect_paused_on_a_frame
+    key Escape
+    expect_clean_exit 5
+    ;;
+window_close)
+    start_xvfb 640x480
+    start_demo
+    "$WM_CLOSE" || fail "no window takes the close request"
+    expect_clean_exit 5
+    ;;
+arguments_ignored)
+    start_xvfb 640x480
+    start_demo --help -v 640x480 "two words" -- ''
+    key space
+    expect_paused_on_a_frame
+    key Escape
+    expect_clean_exit 5
+    ;;
+init_failure)
+    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy \
+        LD_LIBRARY_PATH="${SDL_LIBRARY_DIR:-}${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+        timeout 20 "$COLOUR_BANDS" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    [ -s "$work/err" ] && fail "the demo printed on standard error"
+    if [ "$(sdl_flavour)" = classic ]; then
+        printf 'Unable to init SDL: No available video device\n' | cmp -s - "$work/out" ||
+            fail "unexpected output"
+    else
+        grep -qxE 'Unable to init SDL: .+' "$work/out" && [ "$(wc -l <"$work/out")" -eq 1 ] ||
+            fail "unexpected output"
+    fi
+    ;;
+mode_failure)
+    [ "$(sdl_flavour)" = compat ] &&
+        skip "the SDL2-based library scales 640x480 onto a smaller screen instead of refusing it"
+    start_xvfb 320x240
+    SDL_AUDIODRIVER=dummy timeout 20 "$COLOUR_BANDS" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    [ -s "$work/err" ] && fail "the demo printed on standard error"
+    printf 'Unable to set 640x480 video: No video mode large enough for 640x480\n' |
+        cmp -s - "$work/out" || fail "unexpected output"
+    ;;
+key_flood)
+    start_xvfb 640x480
+    start_demo
+    seed=${E2E_SEED:-$$}
+    RANDOM=$seed
+    echo "seed $seed"
+    keys=(space space space a b x z 1 7 Return Tab BackSpace Left Up F1 shift+space shift+a ctrl+space)
+    toggles=0
+    for _ in $(seq 8); do
+        batch=()
+        for _ in $(seq 40); do
+            k=${keys[RANDOM % ${#keys[@]}]}
+            batch+=("$k")
+            case $k in *space) toggles=$((toggles + 1)) ;; esac
+        done
+        key --delay 15 "${batch[@]}"
+    done
+    kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended during the flood"
+    if [ $((toggles % 2)) -eq 0 ]; then key space; fi
+    expect_paused_on_a_frame
+    key Escape
+    expect_clean_exit 5
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "PASS: $case_name"

@@ -1,0 +1,149 @@
+// Reads screenshots that xwd took of a 640 x 480 screen and checks them
+// against the colour-band field.
+//
+//   frame_match find SHOT MAX_T   prints "step T" and exits 0 when the
+//                                 picture is, pixel for pixel, the field
+//                                 at some step T in 1..MAX_T; exits 1 if
+//                                 no step matches
+//   frame_match same A B          exits 0 when both show the same pixels
+//
+// Exit status 2 means a file could not be read as a 640 x 480 screenshot.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "colour_band_field.hpp"
+
+namespace {
+
+const int width = 640, height = 480;
+
+struct Screenshot {
+    std::vector<std::uint32_t> rgb; // 0xRRGGBB, row by row
+};
+
+std::uint32_t big_endian_at(const std::vector<unsigned char>& d, size_t at)
+{
+    return std::uint32_t(d[at]) << 24 | std::uint32_t(d[at + 1]) << 16 |
+           std::uint32_t(d[at + 2]) << 8 | d[at + 3];
+}
+
+int lowest_bit(std::uint32_t mask)
+{
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// The header is 25 big-endian words followed by the window name; then come
+// the colour map entries of 12 bytes each and the image rows.
+bool read_xwd(const char* path, Screenshot& shot)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> d{std::istreambuf_iterator<char>(in),
+                                       std::istreambuf_iterator<char>()};
+    if (d.size() < 100)
+        return false;
+    auto field = [&](int i) { return big_endian_at(d, 4 * i); };
+    const std::uint32_t header_size = field(0), format = field(2), w = field(4), h = field(5);
+    const std::uint32_t byte_order = field(7), bits_per_pixel = field(11);
+    const std::uint32_t bytes_per_line = field(12);
+    const std::uint32_t red_mask = field(14), green_mask = field(15), blue_mask = field(16);
+    const std::uint32_t ncolors = field(19);
+    const size_t image_at = size_t(header_size) + 12 * size_t(ncolors);
+    if (format != 2 || w != width || h != height || bits_per_pixel != 32 ||
+        image_at + size_t(bytes_per_line) * height > d.size()) {
+        std::fprintf(stderr, "%s: not a 640x480 32-bit ZPixmap xwd file\n", path);
+        return false;
+    }
+    shot.rgb.assign(size_t(width) * height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = d.data() + image_at + size_t(y) * bytes_per_line + 4 * x;
+            const std::uint32_t v = byte_order == 0
+                ? p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24
+                : std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+            const std::uint32_t r = (v & red_mask) >> lowest_bit(red_mask);
+            const std::uint32_t g = (v & green_mask) >> lowest_bit(green_mask);
+            const std::uint32_t b = (v & blue_mask) >> lowest_bit(blue_mask);
+            shot.rgb[size_t(y) * width + x] = r << 16 | g << 8 | b;
+        }
+    return true;
+}
+
+std::uint32_t field_rgb(int x, int y)
+{
+    return std::uint32_t(red_at(x, y)) << 16 | std::uint32_t(green_at(x, y)) << 8 |
+           std::uint32_t(blue_at(x, y));
+}
+
+bool pixel_matches(const Screenshot& shot, int x, int y)
+{
+    return shot.rgb[size_t(y) * width + x] == field_rgb(x, y);
+}
+
+// A few pixels spread over the screen turn down almost every wrong step
+// at once; only a step that passes them is checked in full.
+bool frame_matches(const Screenshot& shot)
+{
+    static const int probes[][2] = {{639, 479}, {320, 240}, {100, 50}, {639, 0},
+                                    {0, 479},   {17, 401},  {555, 123}, {271, 333}};
+    for (const auto& p : probes)
+        if (!pixel_matches(shot, p[0], p[1]))
+            return false;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (!pixel_matches(shot, x, y))
+                return false;
+    return true;
+}
+
+int find_step(const char* path, std::uint32_t max_t)
+{
+    Screenshot shot;
+    if (!read_xwd(path, shot))
+        return 2;
+    animating = true;
+    for (std::uint32_t t = 1; t != 0 && t <= max_t; ++t) {
+        frame_counter = t - 1;
+        advance_animation();
+        if (frame_matches(shot)) {
+            std::printf("step %u\n", static_cast<unsigned>(t));
+            return 0;
+        }
+    }
+    std::printf("%s: no step in 1..%u matches\n", path, static_cast<unsigned>(max_t));
+    return 1;
+}
+
+int compare(const char* a, const char* b)
+{
+    Screenshot sa, sb;
+    if (!read_xwd(a, sa) || !read_xwd(b, sb))
+        return 2;
+    long differing = 0;
+    for (size_t i = 0; i < sa.rgb.size(); ++i)
+        differing += sa.rgb[i] != sb.rgb[i];
+    std::printf("%ld pixels differ\n", differing);
+    return differing == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 4 && std::strcmp(argv[1], "find") == 0)
+        return find_step(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)));
+    if (argc == 4 && std::strcmp(argv[1], "same") == 0)
+        return compare(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: frame_match find SHOT MAX_T | frame_match same A B\n");
+    return 2;
+}
