@@ -1,6 +1,7 @@
 #include "frame_renderer.hpp"
 
 #include "colour_band_field.hpp"
+#include "column_levels.hpp"
 
 void put_pixel(SDL_Surface* surface, int x, int y, int r, int g, int b)
 {
@@ -43,11 +44,38 @@ void unlock_surface_if_needed(SDL_Surface* surface)
         SDL_UnlockSurface(surface);
 }
 
-static void draw_field(SDL_Surface* screen)
+// Builds for the widest vector unit the machine has, chosen when the
+// program loads, so that one binary runs on every x86-64.
+// COLOUR_BANDS_BASELINE_ONLY keeps just the baseline build, so that its
+// path can be tested on a machine that would pick the wider one.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(COLOUR_BANDS_BASELINE_ONLY)
+#define WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDEST_VECTORS
+#endif
+
+// Column by column, top to bottom. Each block of eight rows has its levels
+// computed at once, then stored pixel by pixel in row order.
+WIDEST_VECTORS static void draw_field(SDL_Surface* screen)
 {
-    for (int x = 0; x < frame_width; ++x)
-        for (int y = 0; y < frame_height; ++y)
-            put_pixel(screen, x, y, red_at(x, y), green_at(x, y), blue_at(x, y));
+    // The slopes stay put for the whole frame; local copies spare reloading
+    // them after every SDL_MapRGB call.
+    const double rkx = red_kx, gkx = green_kx, bkx = blue_kx;
+    const double rky = red_ky, gky = green_ky, bky = blue_ky;
+    const block_as_doubles first_rows = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int x = 0; x < frame_width; ++x) {
+        const double xd = x;
+        const double red_x = xd * rkx, green_x = xd * gkx, blue_x = xd * bkx;
+        for (int y = 0; y < frame_height; y += column_block) {
+            const block_as_doubles rows = first_rows + static_cast<double>(y);
+            const block_as_ints red = channel_block(red_x, rky, rows);
+            const block_as_ints green = channel_block(green_x, gky, rows);
+            const block_as_ints blue = channel_block(blue_x, bky, rows);
+            for (int i = 0; i < column_block; ++i)
+                put_pixel(screen, x, y + i, red[i], green[i], blue[i]);
+        }
+    }
 }
 
 void render_frame(SDL_Surface* screen)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "colour_band_field.hpp"
+#include "column_levels.hpp"
 #include "frame_renderer.hpp"
 #include "sdl_call_log.hpp"
 
@@ -289,5 +290,18 @@ TEST(RenderFrame, FramesMatchThePlainFormulasAcrossTheCounterRange)
         render_frame(s.surface);
         ASSERT_EQ(frame_counter, before + 1);
         expect_frame_is_the_field(s);
+    }
+}
+
+TEST(ColumnLevels, BlockFoldEqualsTheFoldOverTheWholeRange)
+{
+    // Every sum a 640 x 480 frame can produce: 0 .. 479 * 2.5 + 639 * 2.5.
+    for (int start = 0; start <= 2795; start += column_block) {
+        block_as_ints v;
+        for (int i = 0; i < column_block; ++i)
+            v[i] = start + i;
+        const block_as_ints folded = fold_block(v);
+        for (int i = 0; i < column_block && start + i <= 2795; ++i)
+            ASSERT_EQ(folded[i], triangle_fold(start + i, 255)) << "value " << start + i;
     }
 }
