@@ -13,13 +13,14 @@ set -u
 case_name=${1:?usage: e2e.sh CASE}
 : "${COLOUR_BANDS:?}" "${FRAME_MATCH:?}" "${WM_CLOSE:?}"
 
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/virtual-display.sh"
+
 work=$(mktemp -d)
-xvfb_pid=""
 demo_pid=""
 
 cleanup() {
     [ -n "$demo_pid" ] && kill -9 "$demo_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop_virtual_display
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,64 +38,41 @@ skip() {
     exit 77
 }
 
-# Which SDL 1.2 the program is running on: the classic library says
-# "1.2.15" in its own error texts; the SDL2-based one reports 1.2.50 or later.
-sdl_flavour() {
-    if [ -n "${SDL_LIBRARY_DIR:-}" ]; then echo compat; else echo classic; fi
+# The library folder under test, in front of any the caller set.
+library_path=${SDL_LIBRARY_DIR:-}
+if [ -n "${LD_LIBRARY_PATH:-}" ]; then
+    library_path=${library_path:+$library_path:}$LD_LIBRARY_PATH
+fi
+
+# Runs the demo in the foreground on the SDL 1.2 library under test.
+demo() {
+    LD_LIBRARY_PATH=$library_path "$COLOUR_BANDS" "$@"
 }
 
-# Starts Xvfb on a free display number with one screen of the given size.
+# Which SDL 1.2 the demo runs on: "classic" or "compat".
+sdl_flavour() {
+    case $(LD_LIBRARY_PATH=$library_path "$(dirname "${BASH_SOURCE[0]}")/../../scripts/sdl-flavour" "$COLOUR_BANDS") in
+    sdl12-compat*) echo compat ;;
+    *) echo classic ;;
+    esac
+}
+
 start_xvfb() {
-    local size=$1
-    # -noreset: without it the server resets when its last client leaves
-    # and turns away the next one for a moment.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp \
-        3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    start_virtual_display "$1" "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
 
 # Starts the demo in the background with the given arguments.
 start_demo() {
-    if [ -n "${SDL_LIBRARY_DIR:-}" ]; then
-        LD_LIBRARY_PATH="$SDL_LIBRARY_DIR${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-            SDL_AUDIODRIVER=dummy "$COLOUR_BANDS" "$@" >"$work/out" 2>"$work/err" &
-    else
-        SDL_AUDIODRIVER=dummy "$COLOUR_BANDS" "$@" >"$work/out" 2>"$work/err" &
-    fi
+    SDL_AUDIODRIVER=dummy demo "$@" >"$work/out" 2>"$work/err" &
     demo_pid=$!
     started_at=$SECONDS
-    for _ in $(seq 100); do
-        [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ] && break
-        kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended at start"
-        sleep 0.1
-    done
-    [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ] || fail "no window appeared"
-    sleep 0.5
-}
-
-# Waits up to $1 seconds for the demo to end and leaves its status in
-# demo_status.
-wait_for_exit() {
-    local tenths=$(($1 * 10))
-    for _ in $(seq "$tenths"); do
-        kill -0 "$demo_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs after $1 s"
-    wait "$demo_pid"
-    demo_status=$?
-    demo_pid=""
+    wait_for_demo_window "$demo_pid" || fail "no window appeared"
 }
 
 expect_clean_exit() {
-    wait_for_exit "$1"
-    [ "$demo_status" -eq 0 ] || fail "exit status $demo_status, expected 0"
+    wait_for_exit "$demo_pid" "$1" || fail "the demo still runs after $1 s"
+    demo_pid=""
+    [ "$exit_status" -eq 0 ] || fail "exit status $exit_status, expected 0"
     [ -s "$work/out" ] && fail "the demo printed on standard output"
     [ -s "$work/err" ] && fail "the demo printed on standard error"
     return 0
@@ -152,7 +130,7 @@ hold_space)
     start_xvfb 640x480
     start_demo
     xdotool keydown space
-    sleep 1.5
+    sleep 1.2
     xdotool keyup space
     expect_paused_on_a_frame
     key Escape
@@ -173,9 +151,7 @@ arguments_ignored)
     expect_clean_exit 5
     ;;
 init_failure)
-    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy \
-        LD_LIBRARY_PATH="${SDL_LIBRARY_DIR:-}${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-        timeout 20 "$COLOUR_BANDS" >"$work/out" 2>"$work/err"
+    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err"
     status=$?
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
     [ -s "$work/err" ] && fail "the demo printed on standard error"
@@ -191,7 +167,7 @@ mode_failure)
     [ "$(sdl_flavour)" = compat ] &&
         skip "the SDL2-based library scales 640x480 onto a smaller screen instead of refusing it"
     start_xvfb 320x240
-    SDL_AUDIODRIVER=dummy timeout 20 "$COLOUR_BANDS" >"$work/out" 2>"$work/err"
+    SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err"
     status=$?
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
     [ -s "$work/err" ] && fail "the demo printed on standard error"

@@ -1,0 +1,66 @@
+# Shell functions for running colour-bands on a virtual X server (Xvfb).
+# Source this file; it defines functions only.
+
+# start_virtual_display SIZE FOLDER: starts Xvfb with one screen of SIZE
+# (for example 640x480) at 24 bits on a free display number, keeps its log
+# in FOLDER, exports DISPLAY and sets virtual_display_pid. Returns 1 if the
+# server does not come up.
+start_virtual_display() {
+    local size=$1 folder=$2
+    # -noreset: without it the server resets when its last client leaves
+    # and turns away the next one for a moment.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp \
+        3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
+    virtual_display_pid=$!
+    local _
+    for _ in $(seq 100); do
+        [ -s "$folder/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$folder/display" ] || return 1
+    export DISPLAY=":$(head -n 1 "$folder/display")"
+}
+
+stop_virtual_display() {
+    if [ -n "${virtual_display_pid:-}" ]; then
+        kill "$virtual_display_pid" 2>/dev/null
+        wait "$virtual_display_pid" 2>/dev/null
+        virtual_display_pid=""
+    fi
+    return 0
+}
+
+# wait_for_demo_window PID: waits up to ten seconds for the window of the
+# demo running as PID, then half a second for its first frames. Returns 1
+# if the demo ends first or no window appears.
+wait_for_demo_window() {
+    local pid=$1 _
+    for _ in $(seq 100); do
+        if [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ]; then
+            sleep 0.5
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_for_exit PID SECONDS: waits for the demo to end, at most SECONDS,
+# and sets exit_status. Returns 1 if it still runs then.
+wait_for_exit() {
+    local pid=$1 tenths=$(($2 * 10)) _
+    for _ in $(seq "$tenths"); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && return 1
+    wait "$pid"
+    exit_status=$?
+    return 0
+}
+
+# save_screen_as_png FILE: writes what the virtual screen shows as PNG.
+save_screen_as_png() {
+    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$1" 2>/dev/null
+}
