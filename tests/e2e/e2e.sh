@@ -197,6 +197,18 @@ key_flood)
     key Escape
     expect_clean_exit 5
     ;;
+run_command_headless)
+    # The README's run command on a machine without a display.
+    env -u DISPLAY -u WAYLAND_DISPLAY LD_LIBRARY_PATH="$library_path" \
+        bash "$(dirname "${BASH_SOURCE[0]}")/../../scripts/run" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 0 ] || fail "the run command ended with status $status"
+    grep -qx 'Ended it with Escape: exit status 0' "$work/out" || fail "no exit status reported"
+    picture=$(sed -n 's/.* saved as \(.*\.png\)$/\1/p' "$work/out")
+    [ -f "$picture" ] || fail "the run command named no picture"
+    pngtopnm "$picture" >"$work/picture.ppm" || fail "$picture is not a PNG"
+    "$FRAME_MATCH" find "$work/picture.ppm" 2000000 || fail "$picture is not a frame of the field"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

@@ -1,5 +1,5 @@
-// Reads screenshots that xwd took of a 640 x 480 screen and checks them
-// against the colour-band field.
+// Reads 640 x 480 screenshots, as xwd takes them or as binary PPM, and
+// checks them against the colour-band field.
 //
 //   frame_match find SHOT MAX_T   prints "step T" and exits 0 when the
 //                                 picture is, pixel for pixel, the field
@@ -8,6 +8,7 @@
 //   frame_match same A B          exits 0 when both show the same pixels
 //
 // Exit status 2 means a file could not be read as a 640 x 480 screenshot.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,15 +44,31 @@ int lowest_bit(std::uint32_t mask)
     return shift;
 }
 
+// Binary PPM (P6) with a maxval of 255, as pngtopnm writes it.
+bool read_ppm(const std::vector<unsigned char>& d, const char* path, Screenshot& shot)
+{
+    const std::string text(d.begin(), d.begin() + std::min<size_t>(d.size(), 64));
+    int w = 0, h = 0, maxval = 0, header = 0;
+    if (std::sscanf(text.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &header) != 3 || w != width ||
+        h != height || maxval != 255 || size_t(header) + 1 + 3 * size_t(w) * h > d.size()) {
+        std::fprintf(stderr, "%s: not a 640x480 binary PPM file\n", path);
+        return false;
+    }
+    const unsigned char* p = d.data() + header + 1;
+    shot.rgb.assign(size_t(width) * height, 0);
+    for (size_t i = 0; i < shot.rgb.size(); ++i, p += 3)
+        shot.rgb[i] = std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+    return true;
+}
+
 // The header is 25 big-endian words followed by the window name; then come
 // the colour map entries of 12 bytes each and the image rows.
-bool read_xwd(const char* path, Screenshot& shot)
+bool read_xwd(const std::vector<unsigned char>& d, const char* path, Screenshot& shot)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> d{std::istreambuf_iterator<char>(in),
-                                       std::istreambuf_iterator<char>()};
-    if (d.size() < 100)
+    if (d.size() < 100) {
+        std::fprintf(stderr, "%s: too short for a screenshot\n", path);
         return false;
+    }
     auto field = [&](int i) { return big_endian_at(d, 4 * i); };
     const std::uint32_t header_size = field(0), format = field(2), w = field(4), h = field(5);
     const std::uint32_t byte_order = field(7), bits_per_pixel = field(11);
@@ -77,6 +94,16 @@ bool read_xwd(const char* path, Screenshot& shot)
             shot.rgb[size_t(y) * width + x] = r << 16 | g << 8 | b;
         }
     return true;
+}
+
+bool read_screenshot(const char* path, Screenshot& shot)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> d{std::istreambuf_iterator<char>(in),
+                                       std::istreambuf_iterator<char>()};
+    if (d.size() >= 2 && d[0] == 'P' && d[1] == '6')
+        return read_ppm(d, path, shot);
+    return read_xwd(d, path, shot);
 }
 
 std::uint32_t field_rgb(int x, int y)
@@ -109,7 +136,7 @@ bool frame_matches(const Screenshot& shot)
 int find_step(const char* path, std::uint32_t max_t)
 {
     Screenshot shot;
-    if (!read_xwd(path, shot))
+    if (!read_screenshot(path, shot))
         return 2;
     animating = true;
     for (std::uint32_t t = 1; t != 0 && t <= max_t; ++t) {
@@ -127,7 +154,7 @@ int find_step(const char* path, std::uint32_t max_t)
 int compare(const char* a, const char* b)
 {
     Screenshot sa, sb;
-    if (!read_xwd(a, sa) || !read_xwd(b, sb))
+    if (!read_screenshot(a, sa) || !read_screenshot(b, sb))
         return 2;
     long differing = 0;
     for (size_t i = 0; i < sa.rgb.size(); ++i)
