@@ -9,30 +9,29 @@
 #include "colour_band_field.hpp"
 
 const int column_block = 8;
-static_assert(480 % column_block == 0, "a column must split into whole blocks");
-
-// These helpers are always inlined into one caller built for one vector
-// width, so GCC's note that 32-byte vectors pass differently with and
-// without AVX never applies.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 typedef double block_as_doubles __attribute__((vector_size(column_block * sizeof(double))));
 typedef int block_as_ints __attribute__((vector_size(column_block * sizeof(int))));
 
-// triangle_fold(v, 255) for every lane, for 0 <= v <= 2795, the most a
-// level sum can reach on a 640 x 480 frame with slopes up to 2.5.
-// v / 511 is (v * 8209) >> 22 over that whole range.
-static inline block_as_ints fold_block(block_as_ints v)
+// Vectors go by reference: by value, a 32-byte vector would pass
+// differently in the baseline and the AVX build of the same caller.
+
+// Replaces every lane v by triangle_fold(v, 255). Expects 0 <= v <= 2795,
+// the most a level sum can reach on a 640 x 480 frame with slopes up to
+// 2.5; over that range v / 511 is (v * 8209) >> 22.
+static inline void fold_block(block_as_ints& v)
 {
     const block_as_ints q = (v * 8209) >> 22;
     const block_as_ints r = v - ((q << 9) - q);
     const block_as_ints mirrored = 511 - r;
-    return r < mirrored ? r : mirrored;
+    v = r < mirrored ? r : mirrored;
 }
 
 // Levels of one channel at rows y..y+7 of a column, given that column's
 // x * kx (the same product for every row) and the rows' y as doubles.
-static inline block_as_ints channel_block(double x_times_kx, double ky, block_as_doubles rows)
+static inline void channel_block(double x_times_kx, double ky, const block_as_doubles& rows,
+                                 block_as_ints& levels)
 {
-    return fold_block(__builtin_convertvector(rows * ky + x_times_kx, block_as_ints));
+    levels = __builtin_convertvector(rows * ky + x_times_kx, block_as_ints);
+    fold_block(levels);
 }

@@ -55,6 +55,8 @@ void unlock_surface_if_needed(SDL_Surface* surface)
 #define WIDEST_VECTORS
 #endif
 
+static_assert(frame_height % column_block == 0, "a column must split into whole blocks");
+
 // Column by column, top to bottom. Each block of eight rows has its levels
 // computed at once, then stored pixel by pixel in row order.
 WIDEST_VECTORS static void draw_field(SDL_Surface* screen)
@@ -69,9 +71,10 @@ WIDEST_VECTORS static void draw_field(SDL_Surface* screen)
         const double red_x = xd * rkx, green_x = xd * gkx, blue_x = xd * bkx;
         for (int y = 0; y < frame_height; y += column_block) {
             const block_as_doubles rows = first_rows + static_cast<double>(y);
-            const block_as_ints red = channel_block(red_x, rky, rows);
-            const block_as_ints green = channel_block(green_x, gky, rows);
-            const block_as_ints blue = channel_block(blue_x, bky, rows);
+            block_as_ints red, green, blue;
+            channel_block(red_x, rky, rows, red);
+            channel_block(green_x, gky, rows, green);
+            channel_block(blue_x, bky, rows, blue);
             for (int i = 0; i < column_block; ++i)
                 put_pixel(screen, x, y + i, red[i], green[i], blue[i]);
         }

@@ -300,7 +300,8 @@ TEST(ColumnLevels, BlockFoldEqualsTheFoldOverTheWholeRange)
         block_as_ints v;
         for (int i = 0; i < column_block; ++i)
             v[i] = start + i;
-        const block_as_ints folded = fold_block(v);
+        block_as_ints folded = v;
+        fold_block(folded);
         for (int i = 0; i < column_block && start + i <= 2795; ++i)
             ASSERT_EQ(folded[i], triangle_fold(start + i, 255)) << "value " << start + i;
     }
