@@ -78,11 +78,27 @@ expect_clean_exit() {
     return 0
 }
 
+# Runs the demo, which is expected to give up at start, and leaves its
+# status in exit_status.
+run_expecting_failure() {
+    SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
+    demo_pid=$!
+    wait_for_exit "$demo_pid" 20 || fail "the demo runs instead of failing"
+    demo_pid=""
+}
+
 key() { xdotool key --clearmodifiers "$@"; }
 
 shot() { xwd -root -silent -out "$work/$1.xwd" || fail "xwd failed"; }
 
-same() { "$FRAME_MATCH" same "$work/$1.xwd" "$work/$2.xwd" >/dev/null; }
+# Succeeds when two screenshots show the same pixels; a screenshot that
+# cannot be read fails the test rather than count as a difference.
+same() {
+    "$FRAME_MATCH" same "$work/$1.xwd" "$work/$2.xwd" >/dev/null
+    local status=$?
+    [ "$status" -le 1 ] || fail "cannot compare screenshots $1 and $2"
+    return "$status"
+}
 
 # The step counter cannot have gone further than this many frames a
 # second allow since the demo started.
@@ -91,7 +107,7 @@ expect_exact_frame() {
     "$FRAME_MATCH" find "$work/$1.xwd" "$max_t" || fail "screenshot $1 is not a frame of the field"
 }
 
-# Pauses the running demo and checks that it stands still on an exact frame.
+# Checks that the demo, just paused, stands still on an exact frame.
 expect_paused_on_a_frame() {
     sleep 0.5
     shot paused_a
@@ -151,9 +167,8 @@ arguments_ignored)
     expect_clean_exit 5
     ;;
 init_failure)
-    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err"
-    status=$?
-    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    SDL_VIDEODRIVER=no-such-driver run_expecting_failure
+    [ "$exit_status" -eq 1 ] || fail "exit status $exit_status, expected 1"
     [ -s "$work/err" ] && fail "the demo printed on standard error"
     if [ "$(sdl_flavour)" = classic ]; then
         printf 'Unable to init SDL: No available video device\n' | cmp -s - "$work/out" ||
@@ -167,9 +182,8 @@ mode_failure)
     [ "$(sdl_flavour)" = compat ] &&
         skip "the SDL2-based library scales 640x480 onto a smaller screen instead of refusing it"
     start_xvfb 320x240
-    SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err"
-    status=$?
-    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    run_expecting_failure
+    [ "$exit_status" -eq 1 ] || fail "exit status $exit_status, expected 1"
     [ -s "$work/err" ] && fail "the demo printed on standard error"
     printf 'Unable to set 640x480 video: No video mode large enough for 640x480\n' |
         cmp -s - "$work/out" || fail "unexpected output"
