@@ -8,26 +8,20 @@ void put_pixel(SDL_Surface* surface, int x, int y, int r, int g, int b)
     const Uint32 colour = SDL_MapRGB(surface->format, r, g, b);
     const int row_offset = y * surface->pitch;
     Uint8* const row = static_cast<Uint8*>(surface->pixels);
-    switch (surface->format->BytesPerPixel) {
-    case 1:
-        row[row_offset + x] = static_cast<Uint8>(colour);
-        break;
-    case 2:
-        reinterpret_cast<Uint16*>(row)[row_offset / 2 + x] = static_cast<Uint16>(colour);
-        break;
-    case 3: {
+    const int bytes_per_pixel = surface->format->BytesPerPixel;
+    // The screen is 32-bit, so that depth is tested first.
+    if (bytes_per_pixel == 4) {
+        reinterpret_cast<Uint32*>(row)[row_offset / 4 + x] = colour;
+    } else if (bytes_per_pixel == 3) {
         // Least significant byte first, whatever the host's byte order.
         Uint8* const p = row + row_offset + 3 * x;
         p[0] = static_cast<Uint8>(colour);
         p[1] = static_cast<Uint8>(colour >> 8);
         p[2] = static_cast<Uint8>(colour >> 16);
-        break;
-    }
-    case 4:
-        reinterpret_cast<Uint32*>(row)[row_offset / 4 + x] = colour;
-        break;
-    default:
-        break;
+    } else if (bytes_per_pixel == 2) {
+        reinterpret_cast<Uint16*>(row)[row_offset / 2 + x] = static_cast<Uint16>(colour);
+    } else if (bytes_per_pixel == 1) {
+        row[row_offset + x] = static_cast<Uint8>(colour);
     }
 }
 
@@ -75,8 +69,10 @@ WIDEST_VECTORS static void draw_field(SDL_Surface* screen)
             channel_block(red_x, rky, rows, red);
             channel_block(green_x, gky, rows, green);
             channel_block(blue_x, bky, rows, blue);
+            // One word a pixel, so that the loop below reads a single array.
+            const block_as_ints levels = red | green << 8 | blue << 16;
             for (int i = 0; i < column_block; ++i)
-                put_pixel(screen, x, y + i, red[i], green[i], blue[i]);
+                put_pixel(screen, x, y + i, levels[i] & 0xFF, levels[i] >> 8 & 0xFF, levels[i] >> 16);
         }
     }
 }
