@@ -4,18 +4,9 @@
 #include <cstdint>
 
 #include "colour_band_field.hpp"
+#include "field_state.hpp"
 
 namespace {
-
-// Puts the field back to its start-up state so that tests do not leak
-// into each other.
-void reset_field()
-{
-    animating = true;
-    frame_counter = 0;
-    red_kx = green_kx = blue_kx = 0.0;
-    red_ky = green_ky = blue_ky = 0.0;
-}
 
 struct Slopes {
     double rkx, gkx, bkx, rky, gky, bky;

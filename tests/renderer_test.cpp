@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "colour_band_field.hpp"
+#include "field_state.hpp"
 #include "column_levels.hpp"
 #include "frame_renderer.hpp"
 #include "sdl_call_log.hpp"
@@ -35,14 +36,6 @@ struct TestSurface {
 
     Uint32 mapped(int r, int g, int b) const { return SDL_MapRGB(surface->format, r, g, b); }
 };
-
-void reset_field()
-{
-    animating = true;
-    frame_counter = 0;
-    red_kx = green_kx = blue_kx = 0.0;
-    red_ky = green_ky = blue_ky = 0.0;
-}
 
 // Reads the value stored for one pixel, the way the pixel format lays it out.
 Uint32 stored_at(const TestSurface& s, int x, int y, int bytes_per_pixel)
