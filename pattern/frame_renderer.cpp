@@ -59,6 +59,7 @@ WIDEST_VECTORS static void draw_field(SDL_Surface* screen)
     // them after every SDL_MapRGB call.
     const double rkx = red_kx, gkx = green_kx, bkx = blue_kx;
     const double rky = red_ky, gky = green_ky, bky = blue_ky;
+    static_assert(column_block == 8, "one row number a lane below");
     const block_as_doubles first_rows = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int x = 0; x < frame_width; ++x) {
         const double xd = x;

@@ -1,5 +1,21 @@
 # Shell functions for running colour-bands on a virtual X server (Xvfb).
 # Source this file; it defines functions only.
+#
+# A script that uses them calls begin_virtual_session first: that makes a
+# scratch folder, $work, and ends the demo (whose PID the script keeps in
+# demo_pid while it runs) and the server when the script exits.
+
+begin_virtual_session() {
+    work=$(mktemp -d)
+    demo_pid=""
+    trap end_virtual_session EXIT
+}
+
+end_virtual_session() {
+    [ -n "${demo_pid:-}" ] && kill -9 "$demo_pid" 2>/dev/null
+    stop_virtual_display
+    rm -rf "$work"
+}
 
 # start_virtual_display SIZE FOLDER: starts Xvfb with one screen of SIZE
 # (for example 640x480) at 24 bits on a free display number, keeps its log
@@ -55,8 +71,7 @@ wait_for_exit() {
         sleep 0.1
     done
     kill -0 "$pid" 2>/dev/null && return 1
-    wait "$pid"
-    exit_status=$?
+    wait "$pid" && exit_status=0 || exit_status=$?
     return 0
 }
 

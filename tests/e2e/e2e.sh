@@ -15,15 +15,7 @@ case_name=${1:?usage: e2e.sh CASE}
 
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/virtual-display.sh"
 
-work=$(mktemp -d)
-demo_pid=""
-
-cleanup() {
-    [ -n "$demo_pid" ] && kill -9 "$demo_pid" 2>/dev/null
-    stop_virtual_display
-    rm -rf "$work"
-}
-trap cleanup EXIT
+begin_virtual_session
 
 fail() {
     echo "FAIL: $*"
