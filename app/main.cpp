@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "colour_band_field.hpp"
+#include "display_loss.hpp"
 #include "frame_renderer.hpp"
 
 static void handle_event(const SDL_Event& event, bool& running)
@@ -40,6 +41,7 @@ int main(int argc, char* argv[])
         std::printf("Unable to set 640x480 video: %s\n", SDL_GetError());
         std::exit(1);
     }
+    end_at_once_on_display_loss();
 
     // The test sits at the bottom: a quit still lets the rest of its batch
     // of events be handled and one more frame be drawn.

@@ -36,9 +36,11 @@ if [ -n "${LD_LIBRARY_PATH:-}" ]; then
     library_path=${library_path:+$library_path:}$LD_LIBRARY_PATH
 fi
 
-# Runs the demo in the foreground on the SDL 1.2 library under test.
+# Runs the demo on the SDL 1.2 library under test, in place of the shell
+# that calls this: started with &, demo_pid is then the program's own PID,
+# so that signals and the clean-up reach the program itself.
 demo() {
-    LD_LIBRARY_PATH=$library_path "$COLOUR_BANDS" "$@"
+    LD_LIBRARY_PATH=$library_path exec "$COLOUR_BANDS" "$@"
 }
 
 # Which SDL 1.2 the demo runs on: "classic" or "compat".
@@ -78,6 +80,21 @@ run_expecting_failure() {
     wait_for_exit "$demo_pid" 20 || fail "the demo runs instead of failing"
     demo_pid=""
 }
+
+# Checks that the demo ends within two seconds of losing its display, with
+# status 1, nothing on standard output and at most one line of its own on
+# standard error (Xlib or SDL may add theirs).
+expect_display_loss_exit() {
+    wait_for_exit "$demo_pid" 2 || fail "the demo still runs 2 s after losing its display"
+    demo_pid=""
+    [ "$exit_status" -eq 1 ] || fail "exit status $exit_status, expected 1"
+    [ -s "$work/out" ] && fail "the demo printed on standard output"
+    [ "$(grep -c '^colour-bands:' "$work/err")" -le 1 ] || fail "more than one line of its own on standard error"
+    return 0
+}
+
+# Sends a signal to the running demo.
+signal() { kill -s "$1" "$demo_pid" || fail "cannot send $1"; }
 
 key() { xdotool key --clearmodifiers "$@"; }
 
@@ -202,6 +219,38 @@ key_flood)
     expect_paused_on_a_frame
     key Escape
     expect_clean_exit 5
+    ;;
+server_killed)
+    start_xvfb 640x480
+    start_demo
+    stop_virtual_display
+    expect_display_loss_exit
+    ;;
+client_killed)
+    # What a window manager's force-quit does: the server drops the client.
+    start_xvfb 640x480
+    start_demo
+    window=$(xdotool search --class colour-bands | head -n 1)
+    xkill -id "$window" >/dev/null || fail "xkill failed"
+    expect_display_loss_exit
+    kill -0 "$virtual_display_pid" 2>/dev/null || fail "the X server went down too"
+    ;;
+sigterm)
+    start_xvfb 640x480
+    start_demo
+    signal TERM
+    expect_clean_exit 2
+    ;;
+sighup)
+    # A terminal closed under it: SDL leaves SIGHUP alone, so the demo
+    # ends as the signal's default does.
+    start_xvfb 640x480
+    start_demo
+    signal HUP
+    wait_for_exit "$demo_pid" 2 || fail "the demo still runs 2 s after SIGHUP"
+    demo_pid=""
+    [ "$exit_status" -eq $((128 + 1)) ] || fail "exit status $exit_status, expected 129 (ended by SIGHUP)"
+    [ -s "$work/out" ] && fail "the demo printed on standard output"
     ;;
 run_command_headless)
     # The README's run command on a machine without a display.
