@@ -3,21 +3,32 @@
 #include "colour_band_field.hpp"
 #include "column_levels.hpp"
 
+#include <cstring>
+
 void put_pixel(SDL_Surface* surface, int x, int y, int r, int g, int b)
 {
     const Uint32 colour = SDL_MapRGB(surface->format, r, g, b);
     const int row_offset = y * surface->pitch;
     Uint8* const row = static_cast<Uint8*>(surface->pixels);
     const int bytes_per_pixel = surface->format->BytesPerPixel;
-    // The screen is 32-bit, so that depth is tested first.
-    if (bytes_per_pixel == 4) {
+    // The screen is 32-bit, so that depth is tested first, and marked as
+    // the likely one so that no compiler makes the test a jump table.
+    if (__builtin_expect(bytes_per_pixel == 4, 1)) {
         reinterpret_cast<Uint32*>(row)[row_offset / 4 + x] = colour;
     } else if (bytes_per_pixel == 3) {
-        // Least significant byte first, whatever the host's byte order.
+        // In the host's byte order, as SDL lays out and reads a 24-bit
+        // pixel: least significant byte first on a little-endian host,
+        // most significant first on a big-endian one.
         Uint8* const p = row + row_offset + 3 * x;
+#if SDL_BYTEORDER == SDL_BIG_ENDIAN
+        p[0] = static_cast<Uint8>(colour >> 16);
+        p[1] = static_cast<Uint8>(colour >> 8);
+        p[2] = static_cast<Uint8>(colour);
+#else
         p[0] = static_cast<Uint8>(colour);
         p[1] = static_cast<Uint8>(colour >> 8);
         p[2] = static_cast<Uint8>(colour >> 16);
+#endif
     } else if (bytes_per_pixel == 2) {
         reinterpret_cast<Uint16*>(row)[row_offset / 2 + x] = static_cast<Uint16>(colour);
     } else if (bytes_per_pixel == 1) {
@@ -42,17 +53,23 @@ void unlock_surface_if_needed(SDL_Surface* surface)
 // program loads, so that one binary runs on every x86-64.
 // COLOUR_BANDS_BASELINE_ONLY keeps just the baseline build, so that its
 // path can be tested on a machine that would pick the wider one.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+#if defined(__x86_64__) && defined(__GNUC__) && \
     !defined(COLOUR_BANDS_BASELINE_ONLY)
 #define WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define WIDEST_VECTORS
 #endif
 
-static_assert(frame_height % column_block == 0, "a column must split into whole blocks");
+// Rows of a column whose levels are worked out before any of them is
+// stored. Two blocks measured fastest: one leaves the vector constants to
+// be fetched anew after every few SDL_MapRGB calls, more make the arrays
+// outgrow what the store loop reads well.
+const int row_run = 2 * column_block;
+static_assert(row_run % column_block == 0 && frame_height % row_run == 0,
+              "a column must split into whole runs of whole blocks");
 
-// Column by column, top to bottom. Each block of eight rows has its levels
-// computed at once, then stored pixel by pixel in row order.
+// Column by column, top to bottom. The levels of a run of rows are worked
+// out a block of eight at a time, then stored pixel by pixel in row order.
 WIDEST_VECTORS static void draw_field(SDL_Surface* screen)
 {
     // The slopes stay put for the whole frame; local copies spare reloading
@@ -64,16 +81,22 @@ WIDEST_VECTORS static void draw_field(SDL_Surface* screen)
     for (int x = 0; x < frame_width; ++x) {
         const double xd = x;
         const double red_x = xd * rkx, green_x = xd * gkx, blue_x = xd * bkx;
-        for (int y = 0; y < frame_height; y += column_block) {
-            const block_as_doubles rows = first_rows + static_cast<double>(y);
-            block_as_ints red, green, blue;
-            channel_block(red_x, rky, rows, red);
-            channel_block(green_x, gky, rows, green);
-            channel_block(blue_x, bky, rows, blue);
-            // One word a pixel, so that the loop below reads a single array.
-            const block_as_ints levels = red | green << 8 | blue << 16;
-            for (int i = 0; i < column_block; ++i)
-                put_pixel(screen, x, y + i, levels[i] & 0xFF, levels[i] >> 8 & 0xFF, levels[i] >> 16);
+        for (int y = 0; y < frame_height; y += row_run) {
+            // Plain arrays, one a channel: the store loop then loads each
+            // level straight into its argument of SDL_MapRGB.
+            int levels[3][row_run];
+            for (int i = 0; i < row_run; i += column_block) {
+                const block_as_doubles rows = first_rows + static_cast<double>(y + i);
+                block_as_ints red, green, blue;
+                channel_block(red_x, rky, rows, red);
+                channel_block(green_x, gky, rows, green);
+                channel_block(blue_x, bky, rows, blue);
+                std::memcpy(&levels[0][i], &red, sizeof red);
+                std::memcpy(&levels[1][i], &green, sizeof green);
+                std::memcpy(&levels[2][i], &blue, sizeof blue);
+            }
+            for (int i = 0; i < row_run; ++i)
+                put_pixel(screen, x, y + i, levels[0][i], levels[1][i], levels[2][i]);
         }
     }
 }

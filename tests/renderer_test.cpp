@@ -50,7 +50,9 @@ Uint32 stored_at(const TestSurface& s, int x, int y, int bytes_per_pixel)
         return v;
     }
     case 3:
-        return p[0] | (p[1] << 8) | (p[2] << 16);
+        // SDL keeps a 24-bit pixel in the host's byte order.
+        return SDL_BYTEORDER == SDL_BIG_ENDIAN ? (p[0] << 16) | (p[1] << 8) | p[2]
+                                               : p[0] | (p[1] << 8) | (p[2] << 16);
     default: {
         Uint32 v;
         std::memcpy(&v, p, 4);
@@ -110,16 +112,73 @@ TEST(PutPixel, StoresAtEveryDepthWithAWidePitch)
     }
 }
 
-TEST(PutPixel, ThreeBytesGoLeastSignificantFirst)
+TEST(PutPixel, ThreeBytesGoInTheHostsByteOrder)
 {
     TestSurface s(4, 2, 3, 16);
     ASSERT_EQ(s.mapped(0x11, 0x22, 0x33), 0x00112233u);
     put_pixel(s.surface, 1, 1, 0x11, 0x22, 0x33);
     const Uint8* p = s.memory.data() + 16 + 3;
-    EXPECT_EQ(p[0], 0x33);
-    EXPECT_EQ(p[1], 0x22);
-    EXPECT_EQ(p[2], 0x11);
+    const Uint8 little_endian[] = {0x33, 0x22, 0x11}, big_endian[] = {0x11, 0x22, 0x33};
+    const Uint8* want = SDL_BYTEORDER == SDL_BIG_ENDIAN ? big_endian : little_endian;
+    EXPECT_EQ(p[0], want[0]);
+    EXPECT_EQ(p[1], want[1]);
+    EXPECT_EQ(p[2], want[2]);
     EXPECT_EQ(bytes_written(s), 3u);
+}
+
+// SDL itself reads back what put_pixel stored: each surface is blitted to
+// a 32-bit one and its colours taken with SDL_GetRGB. They must be the
+// colours put, where the depth holds them exactly, and at every depth
+// what SDL makes of a pixel that SDL_FillRect wrote with the same colour.
+TEST(PutPixel, SdlReadsBackTheColoursAtEveryDepth)
+{
+    const struct {
+        int bits;
+        Uint32 rmask, gmask, bmask;
+        bool exact;
+    } formats[] = {
+        {8, 0xE0, 0x1C, 0x03, false},
+        {16, 0xF800, 0x07E0, 0x001F, false},
+        {24, 0xFF0000, 0x00FF00, 0x0000FF, true},
+        {24, 0x0000FF, 0x00FF00, 0xFF0000, true},
+        {32, 0xFF0000, 0x00FF00, 0x0000FF, true},
+        {32, 0x000000FF, 0x0000FF00, 0x00FF0000, true},
+    };
+    const struct {
+        int r, g, b;
+    } colours[] = {{0x11, 0x22, 0x33}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255},
+                   {200, 100, 50},     {1, 2, 3},   {255, 255, 255}, {0, 0, 0}};
+    const int n = sizeof colours / sizeof colours[0];
+    for (const auto& f : formats) {
+        SCOPED_TRACE(::testing::Message() << f.bits << " bits, red mask " << std::hex << f.rmask);
+        SDL_Surface* put = SDL_CreateRGBSurface(SDL_SWSURFACE, n, 1, f.bits, f.rmask, f.gmask, f.bmask, 0);
+        SDL_Surface* filled = SDL_CreateRGBSurface(SDL_SWSURFACE, n, 1, f.bits, f.rmask, f.gmask, f.bmask, 0);
+        SDL_Surface* put_32 = SDL_CreateRGBSurface(SDL_SWSURFACE, n, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+        SDL_Surface* filled_32 = SDL_CreateRGBSurface(SDL_SWSURFACE, n, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+        ASSERT_TRUE(put && filled && put_32 && filled_32) << SDL_GetError();
+        for (int i = 0; i < n; ++i) {
+            put_pixel(put, i, 0, colours[i].r, colours[i].g, colours[i].b);
+            SDL_Rect one = {static_cast<Sint16>(i), 0, 1, 1};
+            SDL_FillRect(filled, &one, SDL_MapRGB(filled->format, colours[i].r, colours[i].g, colours[i].b));
+        }
+        ASSERT_EQ(SDL_BlitSurface(put, nullptr, put_32, nullptr), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_BlitSurface(filled, nullptr, filled_32, nullptr), 0) << SDL_GetError();
+        for (int i = 0; i < n; ++i) {
+            Uint8 r, g, b, fr, fg, fb;
+            SDL_GetRGB(static_cast<Uint32*>(put_32->pixels)[i], put_32->format, &r, &g, &b);
+            SDL_GetRGB(static_cast<Uint32*>(filled_32->pixels)[i], filled_32->format, &fr, &fg, &fb);
+            EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{fr, fg, fb})) << "colour " << i;
+            if (f.exact) {
+                EXPECT_EQ((std::vector<int>{r, g, b}),
+                          (std::vector<int>{colours[i].r, colours[i].g, colours[i].b}))
+                    << "colour " << i;
+            }
+        }
+        SDL_FreeSurface(put);
+        SDL_FreeSurface(filled);
+        SDL_FreeSurface(put_32);
+        SDL_FreeSurface(filled_32);
+    }
 }
 
 TEST(PutPixel, OtherDepthsStoreNothingButStillMapTheColour)
