@@ -5,7 +5,8 @@
 #   e2e.sh CASE
 #
 # Reads COLOUR_BANDS, FRAME_MATCH and WM_CLOSE (paths of the program and
-# the two helpers). SDL_LIBRARY_DIR, when set, is put in front of the
+# the two helpers), and for the packaged_program case PACKAGE_FOLDER, where
+# scripts/package put the Debian package. SDL_LIBRARY_DIR, when set, is put in front of the
 # program's library path so that another SDL 1.2 library is the one run.
 # Exit 0 is a pass, 1 a failure, 77 a skip.
 set -u
@@ -251,6 +252,20 @@ sighup)
     demo_pid=""
     [ "$exit_status" -eq $((128 + 1)) ] || fail "exit status $exit_status, expected 129 (ended by SIGHUP)"
     [ -s "$work/out" ] && fail "the demo printed on standard output"
+    ;;
+packaged_program)
+    # The program as the Debian package installs it, unpacked from it.
+    deb=$(ls "${PACKAGE_FOLDER:?}"/colour-bands_*.deb 2>/dev/null | head -n 1)
+    [ -f "$deb" ] || fail "no package in $PACKAGE_FOLDER"
+    dpkg-deb -x "$deb" "$work/package" || fail "cannot unpack $deb"
+    COLOUR_BANDS=$work/package/usr/games/colour-bands
+    [ -x "$COLOUR_BANDS" ] || fail "the package has no /usr/games/colour-bands"
+    start_xvfb 640x480
+    start_demo
+    key space
+    expect_paused_on_a_frame
+    key Escape
+    expect_clean_exit 5
     ;;
 run_command_headless)
     # The README's run command on a machine without a display.

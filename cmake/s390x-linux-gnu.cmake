@@ -1,0 +1,4 @@
+# Cross build for IBM Z Linux, big-endian.
+set(CMAKE_SYSTEM_PROCESSOR s390x)
+set(cross_triplet s390x-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Checks the Debian package that scripts/package made, with the tools
+# Debian checks its own packages with.
+#
+#   check-package.sh CASE FOLDER     (FOLDER holds colour-bands_*.deb)
+#
+# Exit 0 is a pass, 1 a failure.
+set -u
+case_name=${1:?usage: check-package.sh CASE FOLDER}
+folder=${2:?usage: check-package.sh CASE FOLDER}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+deb=$(ls "$folder"/colour-bands_*.deb 2>/dev/null | head -n 1)
+[ -f "$deb" ] || fail "no package in $folder"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb cannot unpack $deb"
+
+# relation_holds "NAME (OP VERSION)" NAME VERSION: whether a package NAME
+# at VERSION (installed, or provided at that version) satisfies it.
+relation_holds() {
+    local relation=$1 name=$2 version=$3 op want
+    [ "${relation%% *}" = "$name" ] || return 1
+    case $relation in
+    *"("*")"*)
+        op=$(sed 's/.*(\([<>=]*\) .*/\1/' <<<"$relation")
+        want=$(sed 's/.*([<>=]* \(.*\))/\1/' <<<"$relation")
+        case $op in
+        '>=') op=ge ;; '<=') op=le ;; '>>') op=gt ;; '<<') op=lt ;; '=') op=eq ;;
+        *) return 1 ;;
+        esac
+        dpkg --compare-versions "$version" "$op" "$want"
+        ;;
+    *) return 0 ;;
+    esac
+}
+
+# depends_accepts NAME VERSION: whether the SDL clause of Depends, one of
+# its alternatives, is satisfied by NAME at VERSION.
+depends_accepts() {
+    local clause alternative
+    clause=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -i 'sdl') || return 1
+    while read -r alternative; do
+        relation_holds "$alternative" "$1" "$2" && return 0
+    done < <(tr '|' '\n' <<<"$clause" | sed 's/^ *//; s/ *$//')
+    return 1
+}
+
+case $case_name in
+lintian)
+    # Errors and warnings fail; lintian's own notes on running as root do not.
+    out=$(lintian --fail-on error,warning "$deb" 2>&1)
+    status=$?
+    echo "$out"
+    [ "$status" -eq 0 ] || fail "lintian found errors or warnings"
+    ;;
+desktop_entry)
+    entry=$work/root/usr/share/applications/colour-bands.desktop
+    [ -f "$entry" ] || fail "no menu entry in the package"
+    out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
+    [ -z "$out" ] || fail "desktop-file-validate: $out"
+    icon=$work/root/usr/share/icons/hicolor/64x64/apps/colour-bands.png
+    [ "$(pngtopnm "$icon" 2>/dev/null | head -c 2)" = P6 ] || fail "the icon is not a PNG"
+    pngtopnm "$icon" | head -n 2 | grep -qx '64 64' || fail "the icon is not 64 x 64"
+    grep -qx 'Exec=colour-bands' "$entry" && [ -x "$work/root/usr/games/colour-bands" ] ||
+        fail "the menu entry does not start the packaged program"
+    ;;
+manual_page)
+    page=$work/root/usr/share/man/man6/colour-bands.6.gz
+    [ -f "$page" ] || fail "no manual page in section 6"
+    out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") ||
+        fail "man failed: $out"
+    [ -z "$out" ] || fail "man warns: $out"
+    for text in 'Space' 'Escape' 'EXIT STATUS' 'Unable to init SDL:' 'Unable to set 640x480 video:' \
+        'SDL_VIDEODRIVER' 'SDL_AUDIODRIVER' 'DISPLAY'; do
+        grep -qF -- "$text" "$work/page.txt" || fail "the manual page does not mention $text"
+    done
+    version=$(dpkg-deb -f "$deb" Version)
+    grep -qF "colour-bands $version" "$work/page.txt" || fail "the manual page is not of version $version"
+    ;;
+depends)
+    echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+    classic=$(dpkg-query -W -f='${Version}' libsdl1.2debian 2>/dev/null) ||
+        fail "the classic SDL 1.2 is not installed here to check against"
+    depends_accepts libsdl1.2debian "$classic" || fail "Depends refuses the classic SDL 1.2 $classic"
+    # The SDL2-based library's shim package stands in for the classic one.
+    "$root/scripts/fetch-sdl12-compat" "$root/build/sdl12-compat" >/dev/null ||
+        fail "cannot fetch the SDL2-based SDL 1.2"
+    shim=$(ls "$root"/build/sdl12-compat/libsdl1.2-compat-shim_*.deb | head -n 1)
+    provided=$(dpkg-deb -f "$shim" Provides | tr ',' '\n' | grep 'libsdl1.2debian') ||
+        fail "the shim package provides no libsdl1.2debian"
+    provided_version=$(sed 's/.*(= \(.*\))/\1/' <<<"$provided")
+    depends_accepts libsdl1.2debian "$provided_version" ||
+        fail "Depends refuses the SDL2-based SDL 1.2 (its shim provides $provided)"
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "PASS: $case_name"
