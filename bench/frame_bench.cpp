@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "colour_band_field.hpp"
 #include "frame_renderer.hpp"
@@ -51,9 +53,18 @@ void BM_mapped_store_floor(benchmark::State& state)
     }
 }
 
+// The fastest repetition of each, beside the median: on a shared machine a
+// burst of other work slows some repetitions and never speeds one up.
+double fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
 } // namespace
 
-BENCHMARK(BM_render_frame)->Name("render_frame")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_mapped_store_floor)->Name("mapped_store_floor")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_render_frame)->Name("render_frame")->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_mapped_store_floor)->Name("mapped_store_floor")->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,11 @@
 
 #include "colour_band_field.hpp"
 
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const int column_block = 8;
 
 typedef double block_as_doubles __attribute__((vector_size(column_block * sizeof(double))));
@@ -27,11 +32,41 @@ static inline void fold_block(block_as_ints& v)
     v = r < mirrored ? r : mirrored;
 }
 
-// Levels of one channel at rows y..y+7 of a column, given that column's
-// x * kx (the same product for every row) and the rows' y as doubles.
-static inline void channel_block(double x_times_kx, double ky, const block_as_doubles& rows,
-                                 block_as_ints& levels)
+// The level sums of one channel at rows y..y+7 of a column, truncated
+// toward zero, given that column's x * kx (the same product for every
+// row) and the rows' y as doubles.
+static inline void channel_sums(double x_times_kx, double ky, const block_as_doubles& rows,
+                                block_as_ints& sums)
 {
-    levels = __builtin_convertvector(rows * ky + x_times_kx, block_as_ints);
-    fold_block(levels);
+    sums = __builtin_convertvector(rows * ky + x_times_kx, block_as_ints);
 }
+
+// The eight sums folded in 32-bit lanes, written to levels.
+static inline void fold_sums_wide(const block_as_ints& sums, int* levels)
+{
+    block_as_ints v = sums;
+    fold_block(v);
+    std::memcpy(levels, &v, sizeof v);
+}
+
+#if defined(__SSE2__)
+// The eight sums folded in 16-bit lanes, written to levels; x86-64 only.
+// The sums fit in 16 bits, and the baseline x86-64 vector unit has 16-bit
+// multiplies and minimums but no 32-bit ones. Over 0 <= v <= 2795, v / 511
+// is the high half of (16 v) * 32833, shifted right by 12.
+static inline void fold_sums_narrow(const block_as_ints& sums, int* levels)
+{
+    __m128i low, high;
+    std::memcpy(&low, &sums, sizeof low);
+    std::memcpy(&high, reinterpret_cast<const char*>(&sums) + sizeof low, sizeof high);
+    const __m128i v = _mm_packs_epi32(low, high);
+    const __m128i v_times_16 = _mm_slli_epi16(v, 4);
+    const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(v_times_16, _mm_set1_epi16(static_cast<short>(32833))), 12);
+    const __m128i r = _mm_sub_epi16(v, _mm_mullo_epi16(q, _mm_set1_epi16(511)));
+    const __m128i folded = _mm_min_epi16(r, _mm_sub_epi16(_mm_set1_epi16(511), r));
+    const __m128i low_levels = _mm_unpacklo_epi16(folded, _mm_setzero_si128());
+    const __m128i high_levels = _mm_unpackhi_epi16(folded, _mm_setzero_si128());
+    std::memcpy(levels, &low_levels, sizeof low_levels);
+    std::memcpy(levels + column_block / 2, &high_levels, sizeof high_levels);
+}
+#endif

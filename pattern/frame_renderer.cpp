@@ -49,17 +49,6 @@ void unlock_surface_if_needed(SDL_Surface* surface)
         SDL_UnlockSurface(surface);
 }
 
-// Builds for the widest vector unit the machine has, chosen when the
-// program loads, so that one binary runs on every x86-64.
-// COLOUR_BANDS_BASELINE_ONLY keeps just the baseline build, so that its
-// path can be tested on a machine that would pick the wider one.
-#if defined(__x86_64__) && defined(__GNUC__) && \
-    !defined(COLOUR_BANDS_BASELINE_ONLY)
-#define WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define WIDEST_VECTORS
-#endif
-
 // Rows of a column whose levels are worked out before any of them is
 // stored. Two blocks measured fastest: one leaves the vector constants to
 // be fetched anew after every few SDL_MapRGB calls, more make the arrays
@@ -70,7 +59,9 @@ static_assert(row_run % column_block == 0 && frame_height % row_run == 0,
 
 // Column by column, top to bottom. The levels of a run of rows are worked
 // out a block of eight at a time, then stored pixel by pixel in row order.
-WIDEST_VECTORS static void draw_field(SDL_Surface* screen)
+// fold_narrow, a constant in every caller, picks the fold in 16-bit lanes
+// (x86-64 only) over the one in 32-bit lanes.
+__attribute__((always_inline)) static inline void draw_columns(SDL_Surface* screen, bool fold_narrow)
 {
     // The slopes stay put for the whole frame; local copies spare reloading
     // them after every SDL_MapRGB call.
@@ -88,18 +79,54 @@ WIDEST_VECTORS static void draw_field(SDL_Surface* screen)
             for (int i = 0; i < row_run; i += column_block) {
                 const block_as_doubles rows = first_rows + static_cast<double>(y + i);
                 block_as_ints red, green, blue;
-                channel_block(red_x, rky, rows, red);
-                channel_block(green_x, gky, rows, green);
-                channel_block(blue_x, bky, rows, blue);
-                std::memcpy(&levels[0][i], &red, sizeof red);
-                std::memcpy(&levels[1][i], &green, sizeof green);
-                std::memcpy(&levels[2][i], &blue, sizeof blue);
+                channel_sums(red_x, rky, rows, red);
+                channel_sums(green_x, gky, rows, green);
+                channel_sums(blue_x, bky, rows, blue);
+#if defined(__SSE2__)
+                if (fold_narrow) {
+                    fold_sums_narrow(red, &levels[0][i]);
+                    fold_sums_narrow(green, &levels[1][i]);
+                    fold_sums_narrow(blue, &levels[2][i]);
+                    continue;
+                }
+#endif
+                fold_sums_wide(red, &levels[0][i]);
+                fold_sums_wide(green, &levels[1][i]);
+                fold_sums_wide(blue, &levels[2][i]);
             }
             for (int i = 0; i < row_run; ++i)
                 put_pixel(screen, x, y + i, levels[0][i], levels[1][i], levels[2][i]);
         }
     }
+    (void)fold_narrow;
 }
+
+// On x86-64 the drawing loop is built twice, and the one for the machine
+// is chosen when the program loads, so that one binary runs on every
+// x86-64: with AVX2, whose registers take eight 32-bit lanes, the fold
+// works in those; with the baseline instruction set, which has 16-bit
+// lane multiplies and minimums but no 32-bit ones, in 16-bit lanes.
+// COLOUR_BANDS_BASELINE_ONLY keeps just the baseline build, so that its
+// path can be tested on a machine that would pick the wider one.
+// Elsewhere there is one build, folding in 32-bit lanes. None is inlined
+// into render_frame (a version chosen at load never is): the values live
+// across its calls would crowd the store loop's registers.
+#if defined(__x86_64__) && !defined(COLOUR_BANDS_BASELINE_ONLY)
+// Not static: Clang would take the AVX2 version of a static pair for unused.
+__attribute__((target("avx2"))) void draw_field(SDL_Surface* screen)
+{
+    draw_columns(screen, false);
+}
+__attribute__((target("default"))) void draw_field(SDL_Surface* screen)
+{
+    draw_columns(screen, true);
+}
+#else
+__attribute__((noinline)) static void draw_field(SDL_Surface* screen)
+{
+    draw_columns(screen, true);
+}
+#endif
 
 void render_frame(SDL_Surface* screen)
 {

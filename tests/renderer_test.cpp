@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -345,16 +346,25 @@ TEST(RenderFrame, FramesMatchThePlainFormulasAcrossTheCounterRange)
     }
 }
 
-TEST(ColumnLevels, BlockFoldEqualsTheFoldOverTheWholeRange)
+TEST(ColumnLevels, BlockFoldsEqualTheFoldOverTheWholeRange)
 {
-    // Every sum a 640 x 480 frame can produce: 0 .. 479 * 2.5 + 639 * 2.5.
+    // Every sum a 640 x 480 frame can produce: 0 .. 479 * 2.5 + 639 * 2.5,
+    // through each fold the renderer may use.
     for (int start = 0; start <= 2795; start += column_block) {
-        block_as_ints v;
+        block_as_ints sums;
         for (int i = 0; i < column_block; ++i)
-            v[i] = start + i;
-        block_as_ints folded = v;
-        fold_block(folded);
-        for (int i = 0; i < column_block && start + i <= 2795; ++i)
-            ASSERT_EQ(folded[i], triangle_fold(start + i, 255)) << "value " << start + i;
+            sums[i] = std::min(start + i, 2795);
+        int wide[column_block];
+        fold_sums_wide(sums, wide);
+#if defined(__SSE2__)
+        int narrow[column_block];
+        fold_sums_narrow(sums, narrow);
+#endif
+        for (int i = 0; i < column_block; ++i) {
+            ASSERT_EQ(wide[i], triangle_fold(sums[i], 255)) << "value " << sums[i];
+#if defined(__SSE2__)
+            ASSERT_EQ(narrow[i], triangle_fold(sums[i], 255)) << "value " << sums[i];
+#endif
+        }
     }
 }
