@@ -8,6 +8,10 @@
 void put_pixel(SDL_Surface* surface, int x, int y, int r, int g, int b)
 {
     const Uint32 colour = SDL_MapRGB(surface->format, r, g, b);
+    // Rows are never negative (the caller keeps y inside the surface):
+    // said outright, the compiler divides the offset without a sign fix.
+    if (y < 0)
+        __builtin_unreachable();
     const int row_offset = y * surface->pitch;
     Uint8* const row = static_cast<Uint8*>(surface->pixels);
     const int bytes_per_pixel = surface->format->BytesPerPixel;
