@@ -3,8 +3,6 @@
 #include "colour_band_field.hpp"
 #include "column_levels.hpp"
 
-#include <cstring>
-
 void put_pixel(SDL_Surface* surface, int x, int y, int r, int g, int b)
 {
     const Uint32 colour = SDL_MapRGB(surface->format, r, g, b);
@@ -67,6 +65,9 @@ static_assert(row_run % column_block == 0 && frame_height % row_run == 0,
 // (x86-64 only) over the one in 32-bit lanes.
 __attribute__((always_inline)) static inline void draw_columns(SDL_Surface* screen, bool fold_narrow)
 {
+#if !defined(__SSE2__)
+    (void)fold_narrow;
+#endif
     // The slopes stay put for the whole frame; local copies spare reloading
     // them after every SDL_MapRGB call.
     const double rkx = red_kx, gkx = green_kx, bkx = blue_kx;
@@ -102,7 +103,6 @@ __attribute__((always_inline)) static inline void draw_columns(SDL_Surface* scre
                 put_pixel(screen, x, y + i, levels[0][i], levels[1][i], levels[2][i]);
         }
     }
-    (void)fold_narrow;
 }
 
 // On x86-64 the drawing loop is built twice, and the one for the machine
