@@ -21,17 +21,6 @@ typedef int block_as_ints __attribute__((vector_size(column_block * sizeof(int))
 // Vectors go by reference: by value, a 32-byte vector would pass
 // differently in the baseline and the AVX build of the same caller.
 
-// Replaces every lane v by triangle_fold(v, 255). Expects 0 <= v <= 2795,
-// the most a level sum can reach on a 640 x 480 frame with slopes up to
-// 2.5; over that range v / 511 is (v * 8209) >> 22.
-static inline void fold_block(block_as_ints& v)
-{
-    const block_as_ints q = (v * 8209) >> 22;
-    const block_as_ints r = v - ((q << 9) - q);
-    const block_as_ints mirrored = 511 - r;
-    v = r < mirrored ? r : mirrored;
-}
-
 // The level sums of one channel at rows y..y+7 of a column, truncated
 // toward zero, given that column's x * kx (the same product for every
 // row) and the rows' y as doubles.
@@ -41,12 +30,17 @@ static inline void channel_sums(double x_times_kx, double ky, const block_as_dou
     sums = __builtin_convertvector(rows * ky + x_times_kx, block_as_ints);
 }
 
-// The eight sums folded in 32-bit lanes, written to levels.
+// The eight sums folded in 32-bit lanes, written to levels: every lane v
+// becomes triangle_fold(v, 255). Expects 0 <= v <= 2795, the most a level
+// sum can reach on a 640 x 480 frame with slopes up to 2.5; over that
+// range v / 511 is (v * 8209) >> 22.
 static inline void fold_sums_wide(const block_as_ints& sums, int* levels)
 {
-    block_as_ints v = sums;
-    fold_block(v);
-    std::memcpy(levels, &v, sizeof v);
+    const block_as_ints q = (sums * 8209) >> 22;
+    const block_as_ints r = sums - ((q << 9) - q);
+    const block_as_ints mirrored = 511 - r;
+    const block_as_ints folded = r < mirrored ? r : mirrored;
+    std::memcpy(levels, &folded, sizeof folded);
 }
 
 #if defined(__SSE2__)

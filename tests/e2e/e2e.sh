@@ -64,11 +64,19 @@ start_demo() {
     wait_for_demo_window "$demo_pid" || fail "no window appeared"
 }
 
-expect_clean_exit() {
+# expect_exit SECONDS STATUS: the demo ends within SECONDS with STATUS and
+# nothing on standard output.
+expect_exit() {
     wait_for_exit "$demo_pid" "$1" || fail "the demo still runs after $1 s"
     demo_pid=""
-    [ "$exit_status" -eq 0 ] || fail "exit status $exit_status, expected 0"
+    [ "$exit_status" -eq "$2" ] || fail "exit status $exit_status, expected $2"
     [ -s "$work/out" ] && fail "the demo printed on standard output"
+    return 0
+}
+
+# expect_clean_exit SECONDS: status 0, and nothing on standard error either.
+expect_clean_exit() {
+    expect_exit "$1" 0
     [ -s "$work/err" ] && fail "the demo printed on standard error"
     return 0
 }
@@ -86,10 +94,7 @@ run_expecting_failure() {
 # status 1, nothing on standard output and at most one line of its own on
 # standard error (Xlib or SDL may add theirs).
 expect_display_loss_exit() {
-    wait_for_exit "$demo_pid" 2 || fail "the demo still runs 2 s after losing its display"
-    demo_pid=""
-    [ "$exit_status" -eq 1 ] || fail "exit status $exit_status, expected 1"
-    [ -s "$work/out" ] && fail "the demo printed on standard output"
+    expect_exit 2 1
     [ "$(grep -c '^colour-bands:' "$work/err")" -le 1 ] || fail "more than one line of its own on standard error"
     return 0
 }
@@ -248,10 +253,7 @@ sighup)
     start_xvfb 640x480
     start_demo
     signal HUP
-    wait_for_exit "$demo_pid" 2 || fail "the demo still runs 2 s after SIGHUP"
-    demo_pid=""
-    [ "$exit_status" -eq $((128 + 1)) ] || fail "exit status $exit_status, expected 129 (ended by SIGHUP)"
-    [ -s "$work/out" ] && fail "the demo printed on standard output"
+    expect_exit 2 $((128 + 1))
     ;;
 packaged_program)
     # The program as the Debian package installs it, unpacked from it.
