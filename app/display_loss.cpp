@@ -5,23 +5,34 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
-// Xlib's own handler calls exit(), which runs SDL_Quit; with the server
-// gone, the SDL2-based SDL 1.2 then waits in its window teardown for an
-// event that never comes, spinning a core. Nothing on the server side is
-// left to release, so the process just ends.
-static int end_on_lost_connection(Display*)
+// Xlib's own handlers call exit(), which runs SDL_Quit; with the server
+// gone, or the window gone, SDL's teardown then waits for an event that
+// never comes, spinning a core. Nothing on the server side is left to
+// release, so the process just ends.
+template <int length>
+[[noreturn]] static void end_now(const char (&message)[length])
 {
-    static const char message[] = "colour-bands: lost the connection to the display\n";
-    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    ssize_t written = write(STDERR_FILENO, message, length - 1);
     (void)written;
     _exit(1);
 }
 
+static int end_on_lost_connection(Display*)
+{
+    end_now("colour-bands: lost the connection to the display\n");
+}
+
+static int end_on_refused_request(Display*, XErrorEvent*)
+{
+    end_now("colour-bands: the display refused a request; its window is gone\n");
+}
+
 void end_at_once_on_display_loss()
 {
-    // The handler is Xlib's, for every display of the process, so it also
-    // covers the connection SDL opened, whichever SDL 1.2 library runs.
+    // The handlers are Xlib's, for every display of the process, so they
+    // also cover the connections SDL opens, whichever SDL 1.2 library runs.
     XSetIOErrorHandler(end_on_lost_connection);
+    XSetErrorHandler(end_on_refused_request);
 }
 
 #else

@@ -1,8 +1,13 @@
 // What the program does when its display goes away under it.
 #pragma once
 
-// After the video mode is set: makes a lost connection to the X server
-// (the server gone, or this client killed by it) end the process at once
-// with status 1, without the exit handlers, whose SDL_Quit would wait on
-// the dead connection for ever. Does nothing in a build without X11.
+// Before SDL_Init: makes every end of the connection to the X server end
+// the process at once with status 1 and one line of the program's own on
+// standard error, without the exit handlers, whose SDL_Quit would wait on
+// the dead connection for ever. That covers a lost connection (the server
+// gone, or this client killed by it) and the protocol errors that Xlib
+// would otherwise turn into exit() (the window destroyed under the
+// program). Both SDL 1.2 libraries hand errors they do not expect on to
+// the handler that was in place before them, so installing it first also
+// covers the whole of SDL's start-up. Does nothing in a build without X11.
 void end_at_once_on_display_loss();

@@ -8,6 +8,7 @@
 #include "colour_band_field.hpp"
 #include "display_loss.hpp"
 #include "frame_renderer.hpp"
+#include "seen_display.hpp"
 
 static void handle_event(const SDL_Event& event, bool& running)
 {
@@ -22,13 +23,26 @@ static void handle_event(const SDL_Event& event, bool& running)
     }
 }
 
+// Whether full red, green and blue each come out as some colour: the
+// classic SDL 1.2 gives a 30-bit screen (10 bits a channel) a format that
+// maps every colour to 0, which would show a black screen for the field.
+static bool maps_every_channel(SDL_PixelFormat* format)
+{
+    return SDL_MapRGB(format, 255, 0, 0) != 0 && SDL_MapRGB(format, 0, 255, 0) != 0 &&
+           SDL_MapRGB(format, 0, 0, 255) != 0;
+}
+
 int main(int argc, char* argv[])
 {
     (void)argc;
     (void)argv;
 
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) < 0) {
-        std::printf("Unable to init SDL: %s\n", SDL_GetError());
+    // In place before SDL opens its first connection to the display.
+    end_at_once_on_display_loss();
+
+    const char* why = nullptr;
+    if (start_sdl_where_seen(SDL_INIT_VIDEO | SDL_INIT_AUDIO, &why) < 0) {
+        std::printf("Unable to init SDL: %s\n", why);
         std::exit(1);
     }
     // Registered before the mode is set so that SDL also shuts down on
@@ -41,7 +55,11 @@ int main(int argc, char* argv[])
         std::printf("Unable to set 640x480 video: %s\n", SDL_GetError());
         std::exit(1);
     }
-    end_at_once_on_display_loss();
+    if (!maps_every_channel(screen->format)) {
+        std::printf("Unable to set 640x480 video: %s\n",
+                    "the screen's pixel format cannot show 8-bit colour levels");
+        std::exit(1);
+    }
 
     // The test sits at the bottom: a quit still lets the rest of its batch
     // of events be handled and one more frame be drawn.

@@ -17,15 +17,16 @@ end_virtual_session() {
     rm -rf "$work"
 }
 
-# start_virtual_display SIZE FOLDER: starts Xvfb with one screen of SIZE
-# (for example 640x480) at 24 bits on a free display number, keeps its log
-# in FOLDER, exports DISPLAY and sets virtual_display_pid. Returns 1 if the
-# server does not come up.
+# start_virtual_display SIZE FOLDER [DEPTH]: starts Xvfb with one screen
+# of SIZE (for example 640x480) at DEPTH bits (24 unless given) on a free
+# display number, keeps its log in FOLDER, exports DISPLAY and sets
+# virtual_display_pid. Returns 1 if the server does not come up.
 start_virtual_display() {
-    local size=$1 folder=$2
+    local size=$1 folder=$2 depth=${3:-24}
     # -noreset: without it the server resets when its last client leaves
     # and turns away the next one for a moment.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp \
+    rm -f "$folder/display"
+    Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -noreset -nolisten tcp \
         3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
     virtual_display_pid=$!
     local _

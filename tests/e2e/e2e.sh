@@ -53,7 +53,7 @@ sdl_flavour() {
 }
 
 start_xvfb() {
-    start_virtual_display "$1" "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    start_virtual_display "$1" "$work" "${2:-24}" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
 
 # Starts the demo in the background with the given arguments.
@@ -81,21 +81,46 @@ expect_clean_exit() {
     return 0
 }
 
-# Runs the demo, which is expected to give up at start, and leaves its
-# status in exit_status.
+# run_expecting_failure [SECONDS]: runs the demo, which is expected to
+# give up at start within SECONDS (20 unless given), and leaves its status
+# in exit_status.
 run_expecting_failure() {
     SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
     demo_pid=$!
-    wait_for_exit "$demo_pid" 20 || fail "the demo runs instead of failing"
+    wait_for_exit "$demo_pid" "${1:-20}" || fail "the demo runs instead of failing"
     demo_pid=""
 }
 
+# expect_failure_line PREFIX: status 1 and, on standard output, exactly
+# one line, that begins with PREFIX.
+expect_failure_line() {
+    [ "$exit_status" -eq 1 ] || fail "exit status $exit_status, expected 1"
+    [ "$(wc -l <"$work/out")" -eq 1 ] && grep -q "^$1" "$work/out" ||
+        fail "standard output is not one line starting with '$1'"
+    cat "$work/out"
+}
+
+# expect_no_display_failure: the demo, started where it cannot be seen,
+# gives up within two seconds with status 1 and one line saying so.
+expect_no_display_failure() {
+    run_expecting_failure 2
+    expect_failure_line 'Unable to init SDL: No display found'
+}
+
+# A display name that no server answers to.
+unanswered_display() {
+    local n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    echo ":$n"
+}
+
 # Checks that the demo ends within two seconds of losing its display, with
-# status 1, nothing on standard output and at most one line of its own on
-# standard error (Xlib or SDL may add theirs).
+# status 1, nothing on standard output, and on standard error one line of
+# its own and none of Xlib's fatal-error reports.
 expect_display_loss_exit() {
     expect_exit 2 1
-    [ "$(grep -c '^colour-bands:' "$work/err")" -le 1 ] || fail "more than one line of its own on standard error"
+    [ "$(grep -c '^colour-bands:' "$work/err")" -eq 1 ] || fail "not one line of its own on standard error"
+    grep -qE '^(X Error|XIO: )' "$work/err" && fail "Xlib reported the error itself"
     return 0
 }
 
@@ -254,6 +279,71 @@ sighup)
     start_demo
     signal HUP
     expect_exit 2 $((128 + 1))
+    ;;
+no_display)
+    # A plain ssh login or a cron job: no DISPLAY at all.
+    unset DISPLAY WAYLAND_DISPLAY
+    expect_no_display_failure
+    ;;
+display_without_server)
+    DISPLAY=$(unanswered_display)
+    unset WAYLAND_DISPLAY
+    expect_no_display_failure
+    ;;
+dummy_driver_by_name)
+    # Asked for by name, the driver that shows nothing is the user's choice.
+    unset DISPLAY WAYLAND_DISPLAY
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
+    demo_pid=$!
+    sleep 1.5
+    kill -0 "$demo_pid" 2>/dev/null || { wait "$demo_pid"; fail "the demo ended with status $? at start"; }
+    signal TERM
+    expect_clean_exit 2
+    ;;
+server_killed_during_start)
+    # However far start-up has got, a server gone ends the demo at once.
+    for delay in 0 0.05 0.1 0.15 0.2 0.3 0.4 0.6; do
+        start_xvfb 640x480
+        SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
+        demo_pid=$!
+        sleep "$delay"
+        stop_virtual_display
+        wait_for_exit "$demo_pid" 2 || fail "still runs 2 s after losing its display ${delay} s into start-up"
+        demo_pid=""
+        echo "killed after $delay s: status $exit_status $(cat "$work/out" "$work/err" | tr '\n' ' ')"
+        [ "$exit_status" -ne 0 ] || fail "status 0 after losing its display ${delay} s into start-up"
+        [ "$(grep -c '^colour-bands:' "$work/err")" -le 1 ] || fail "more than one line of its own on standard error"
+    done
+    ;;
+window_destroyed)
+    # A window manager's or a tool's destroy of its window.
+    start_xvfb 640x480
+    openbox >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    sleep 0.5
+    start_demo
+    window=$(xdotool search --class colour-bands | head -n 1)
+    xdotool windowclose "$window" || fail "xdotool cannot destroy the window"
+    expect_display_loss_exit
+    kill "$wm_pid" 2>/dev/null
+    ;;
+thirty_bit_screen)
+    # 10 bits a channel: the field, each level in the top 8 bits, or a
+    # refusal to start; never a black screen.
+    start_xvfb 640x480 30
+    SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
+    demo_pid=$!
+    started_at=$SECONDS
+    if wait_for_demo_window "$demo_pid"; then
+        key space
+        expect_paused_on_a_frame
+        key Escape
+        expect_exit 5 0
+    else
+        wait_for_exit "$demo_pid" 2 || fail "neither a window nor an end"
+        demo_pid=""
+        expect_failure_line 'Unable to set 640x480 video: '
+    fi
     ;;
 packaged_program)
     # The program as the Debian package installs it, unpacked from it.

@@ -44,6 +44,16 @@ int lowest_bit(std::uint32_t mask)
     return shift;
 }
 
+// A channel of more than 8 bits (a 30-bit screen has 10) brought down to
+// its top 8, which are the level the program drew: SDL widens a level by
+// repeating its top bits below it.
+std::uint32_t channel_of(std::uint32_t v, std::uint32_t mask)
+{
+    const std::uint32_t value = (v & mask) >> lowest_bit(mask);
+    const int bits = __builtin_popcount(mask);
+    return bits > 8 ? value >> (bits - 8) : value;
+}
+
 // Binary PPM (P6) with a maxval of 255, as pngtopnm writes it.
 bool read_ppm(const std::vector<unsigned char>& d, const char* path, Screenshot& shot)
 {
@@ -88,9 +98,9 @@ bool read_xwd(const std::vector<unsigned char>& d, const char* path, Screenshot&
             const std::uint32_t v = byte_order == 0
                 ? p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24
                 : std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-            const std::uint32_t r = (v & red_mask) >> lowest_bit(red_mask);
-            const std::uint32_t g = (v & green_mask) >> lowest_bit(green_mask);
-            const std::uint32_t b = (v & blue_mask) >> lowest_bit(blue_mask);
+            const std::uint32_t r = channel_of(v, red_mask);
+            const std::uint32_t g = channel_of(v, green_mask);
+            const std::uint32_t b = channel_of(v, blue_mask);
             shot.rgb[size_t(y) * width + x] = r << 16 | g << 8 | b;
         }
     return true;

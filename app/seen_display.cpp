@@ -1,0 +1,96 @@
+#include "seen_display.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define COLOUR_BANDS_TEXT_ART_DRIVERS
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+// Drivers of either SDL 1.2 library (the SDL2-based one reports SDL2's)
+// that draw into memory only.
+static const char* const unseen_drivers[] = {"dummy", "offscreen", "evdev"};
+// Drivers that draw with characters on the terminal of standard output.
+static const char* const text_art_drivers[] = {"caca", "aalib"};
+
+template <int count>
+static bool named_in(const char* name, const char* const (&names)[count])
+{
+    for (const char* candidate : names)
+        if (std::strcmp(name, candidate) == 0)
+            return true;
+    return false;
+}
+
+#if defined(COLOUR_BANDS_TEXT_ART_DRIVERS)
+// A text-art driver starts the terminal as soon as SDL starts; where
+// standard output is not a terminal, that must not reach it before the
+// driver is known, nor when SDL is shut down again.
+static int held_stdout = -1;
+
+static void hold_back_stdout()
+{
+    if (isatty(STDOUT_FILENO))
+        return;
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0)
+        return;
+    std::fflush(stdout);
+    held_stdout = dup(STDOUT_FILENO);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+}
+
+static void release_stdout()
+{
+    if (held_stdout < 0)
+        return;
+    std::fflush(stdout);
+    dup2(held_stdout, STDOUT_FILENO);
+    close(held_stdout);
+    held_stdout = -1;
+}
+
+static bool stdout_is_a_terminal() { return isatty(STDOUT_FILENO) && held_stdout < 0; }
+#else
+static void hold_back_stdout() {}
+static void release_stdout() {}
+static bool stdout_is_a_terminal() { return true; }
+#endif
+
+int start_sdl_where_seen(Uint32 flags, const char** why)
+{
+    const char* const asked_for = SDL_getenv("SDL_VIDEODRIVER");
+    const bool driver_named = asked_for != nullptr && asked_for[0] != '\0';
+    if (!driver_named)
+        hold_back_stdout();
+    if (SDL_Init(flags) < 0) {
+        release_stdout();
+        *why = SDL_GetError();
+        return -1;
+    }
+    static char reason[160];
+    char driver[32] = "";
+    if (!driver_named && (flags & SDL_INIT_VIDEO) != 0 && SDL_VideoDriverName(driver, sizeof driver) != nullptr) {
+        if (named_in(driver, unseen_drivers)) {
+            std::snprintf(reason, sizeof reason,
+                          "No display found (SDL fell back to its \"%s\" video driver, which shows nothing)",
+                          driver);
+        } else if (named_in(driver, text_art_drivers) && !stdout_is_a_terminal()) {
+            std::snprintf(reason, sizeof reason,
+                          "No display found (SDL fell back to its \"%s\" text-art driver, "
+                          "and standard output is not a terminal)",
+                          driver);
+        }
+    }
+    if (reason[0] != '\0') {
+        SDL_Quit();
+        release_stdout();
+        *why = reason;
+        return -1;
+    }
+    release_stdout();
+    return 0;
+}
