@@ -72,6 +72,11 @@ __attribute__((always_inline)) static inline void draw_columns(SDL_Surface* scre
     // them after every SDL_MapRGB call.
     const double rkx = red_kx, gkx = green_kx, bkx = blue_kx;
     const double rky = red_ky, gky = green_ky, bky = blue_ky;
+    // So do the screen's format, pixels and pitch: put_pixel reads them
+    // from a copy of the surface record that no SDL call can reach, so
+    // they stay in registers instead of being fetched again after every
+    // SDL_MapRGB call.
+    SDL_Surface frame = *screen;
     static_assert(column_block == 8, "one row number a lane below");
     const block_as_doubles first_rows = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int x = 0; x < frame_width; ++x) {
@@ -100,30 +105,50 @@ __attribute__((always_inline)) static inline void draw_columns(SDL_Surface* scre
                 fold_sums_wide(blue, &levels[2][i]);
             }
             for (int i = 0; i < row_run; ++i)
-                put_pixel(screen, x, y + i, levels[0][i], levels[1][i], levels[2][i]);
+                put_pixel(&frame, x, y + i, levels[0][i], levels[1][i], levels[2][i]);
         }
     }
 }
 
 // On x86-64 the drawing loop is built twice, and the one for the machine
-// is chosen when the program loads, so that one binary runs on every
-// x86-64: with AVX2, whose registers take eight 32-bit lanes, the fold
-// works in those; with the baseline instruction set, which has 16-bit
-// lane multiplies and minimums but no 32-bit ones, in 16-bit lanes.
+// is chosen at run time, so that one binary runs on every x86-64: with
+// AVX2, whose registers take eight 32-bit lanes, the fold works in those;
+// with the baseline instruction set, which has 16-bit lane multiplies and
+// minimums but no 32-bit ones, in 16-bit lanes. The choice asks the CPU
+// itself, which every x86-64 target can do, Windows and musl-based Linux
+// included (a choice made by the loader, ifunc, is ELF-only).
 // COLOUR_BANDS_BASELINE_ONLY keeps just the baseline build, so that its
 // path can be tested on a machine that would pick the wider one.
 // Elsewhere there is one build, folding in 32-bit lanes. None is inlined
-// into render_frame (a version chosen at load never is): the values live
-// across its calls would crowd the store loop's registers.
+// into render_frame: the values live across its calls would crowd the
+// store loop's registers.
 #if defined(__x86_64__) && !defined(COLOUR_BANDS_BASELINE_ONLY)
-// Not static: Clang would take the AVX2 version of a static pair for unused.
-__attribute__((target("avx2"))) void draw_field(SDL_Surface* screen)
+__attribute__((target("avx2"), noinline)) static void draw_field_avx2(SDL_Surface* screen)
 {
     draw_columns(screen, false);
 }
-__attribute__((target("default"))) void draw_field(SDL_Surface* screen)
+
+__attribute__((noinline)) static void draw_field_baseline(SDL_Surface* screen)
 {
     draw_columns(screen, true);
+}
+
+static bool cpu_has_avx2()
+{
+    // Needed before __builtin_cpu_supports while static objects are made.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// Asked once, when the program starts.
+static const bool use_avx2 = cpu_has_avx2();
+
+static void draw_field(SDL_Surface* screen)
+{
+    if (use_avx2)
+        draw_field_avx2(screen);
+    else
+        draw_field_baseline(screen);
 }
 #else
 __attribute__((noinline)) static void draw_field(SDL_Surface* screen)

@@ -130,7 +130,10 @@ TEST(ColourBandField, CounterIsReadAsUnsigned)
     frame_counter = 2999999999u;
     advance_animation();
     const Slopes unsigned_step = current_slopes();
-    const double t = 3000000000.0;
+    // Worked out at run time by the same C library as the program's, not
+    // folded by the compiler, whose sine may differ in the last bit.
+    volatile double t_at_run_time = 3000000000.0;
+    const double t = t_at_run_time;
     EXPECT_EQ(unsigned_step.rkx, (std::sin(t * 0.06666666666666667) + 1.0) * 1.25);
     EXPECT_EQ(unsigned_step.bky, (std::cos(t * 0.1) + 1.0) * 1.25);
 }

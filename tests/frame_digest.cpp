@@ -8,6 +8,9 @@
 // Either way the digest covers every pixel's three levels, in row order,
 // so it does not depend on the host's byte order or the surface's layout.
 #include <SDL.h>
+// A console tool: its own main, not one behind SDL's start-up library,
+// which on Windows would send standard output to a file.
+#undef main
 
 #include <cstdint>
 #include <cstdio>
@@ -41,9 +44,8 @@ void prepare_step(std::uint32_t t)
 
 int digest_rendered()
 {
-    // SDL_Flip needs a video subsystem; with the dummy driver it does
-    // nothing to a surface that is not the screen.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    // SDL_Flip needs a video subsystem; with the dummy driver, which the
+    // test sets, it does nothing to a surface that is not the screen.
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "frame_digest: %s\n", SDL_GetError());
         return 2;

@@ -24,8 +24,6 @@ struct ProbeRun {
 
 ProbeRun run_probe(const std::string& script)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("LOOP_SCRIPT", script.c_str(), 1);
     ProbeRun run;
     FILE* out = popen(LOOP_PROBE " 2>&1", "r");

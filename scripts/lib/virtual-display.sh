@@ -3,7 +3,8 @@
 #
 # A script that uses them calls begin_virtual_session first: that makes a
 # scratch folder, $work, and ends the demo (whose PID the script keeps in
-# demo_pid while it runs) and the server when the script exits.
+# demo_pid while it runs), runs the command in at_session_end if the script
+# set one, and ends the server when the script exits.
 
 begin_virtual_session() {
     work=$(mktemp -d)
@@ -13,6 +14,8 @@ begin_virtual_session() {
 
 end_virtual_session() {
     [ -n "${demo_pid:-}" ] && kill -9 "$demo_pid" 2>/dev/null
+    # A script's own clean-up, such as ending Wine's server, goes first.
+    [ -n "${at_session_end:-}" ] && $at_session_end
     stop_virtual_display
     rm -rf "$work"
 }

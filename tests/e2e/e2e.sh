@@ -41,7 +41,22 @@ fi
 # that calls this: started with &, demo_pid is then the program's own PID,
 # so that signals and the clean-up reach the program itself.
 demo() {
-    LD_LIBRARY_PATH=$library_path exec "$COLOUR_BANDS" "$@"
+    LD_LIBRARY_PATH=$library_path exec ${RUNNER:+"$RUNNER"} "$COLOUR_BANDS" "$@"
+}
+
+# The Windows program, unpacked from the zip that scripts/package windows
+# made in WINDOWS_PACKAGE_FOLDER, run under Wine (WINE, the loader) with
+# SDL's GDI driver; Wine's server is ended with the session.
+use_windows_program() {
+    local zip
+    zip=$(ls "${WINDOWS_PACKAGE_FOLDER:?}"/colour-bands-*-windows-x86_64.zip 2>/dev/null | head -n 1)
+    [ -f "$zip" ] || fail "no Windows zip in $WINDOWS_PACKAGE_FOLDER"
+    unzip -q "$zip" -d "$work/zip" || fail "cannot unpack $zip"
+    COLOUR_BANDS=$(ls "$work"/zip/*/colour-bands.exe)
+    [ -f "$COLOUR_BANDS" ] || fail "no colour-bands.exe in the zip"
+    RUNNER=${WINE:?}
+    export SDL_VIDEODRIVER=windib WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    at_session_end="${WINE%/*}/wineserver -k"
 }
 
 # Which SDL 1.2 the demo runs on: "classic" or "compat".
@@ -144,7 +159,11 @@ same() {
 # second allow since the demo started.
 expect_exact_frame() {
     local max_t=$(( (SECONDS - started_at + 2) * 50000 ))
-    "$FRAME_MATCH" find "$work/$1.xwd" "$max_t" || fail "screenshot $1 is not a frame of the field"
+    if ! "$FRAME_MATCH" find "$work/$1.xwd" "$max_t"; then
+        # Kept for a look: the scratch folder goes with the test.
+        cp "$work/$1.xwd" "$PWD/failed-$case_name-$1.xwd" 2>/dev/null
+        fail "screenshot $1 is not a frame of the field (kept as $PWD/failed-$case_name-$1.xwd)"
+    fi
 }
 
 # Checks that the demo, just paused, stands still on an exact frame.
@@ -344,6 +363,37 @@ thirty_bit_screen)
         demo_pid=""
         expect_failure_line 'Unable to set 640x480 video: '
     fi
+    ;;
+windows_pause_resume_escape)
+    use_windows_program
+    start_xvfb 640x480
+    start_demo
+    key space
+    expect_paused_on_a_frame
+    key space
+    sleep 0.5
+    shot resumed
+    same paused_b resumed && fail "a second Space did not resume the motion"
+    key Escape
+    expect_exit 10 0
+    ;;
+windows_window_close)
+    use_windows_program
+    start_xvfb 640x480
+    start_demo
+    "$WM_CLOSE" || fail "no window takes the close request"
+    expect_exit 10 0
+    ;;
+windows_init_failure)
+    # No console: the message is in stdout.txt beside the program.
+    use_windows_program
+    start_xvfb 640x480
+    SDL_VIDEODRIVER=no-such-driver run_expecting_failure 20
+    [ "$exit_status" -eq 1 ] || fail "exit status $exit_status, expected 1"
+    messages=${COLOUR_BANDS%/*}/stdout.txt
+    [ -f "$messages" ] || fail "no stdout.txt beside the program"
+    tr -d '\r' <"$messages" >"$work/out"
+    expect_failure_line 'Unable to init SDL: '
     ;;
 packaged_program)
     # The program as the Debian package installs it, unpacked from it.

@@ -1,0 +1,38 @@
+# apt-get on a state of its own, so that fetching another architecture's
+# packages or a source package changes nothing of this machine's: its own
+# package lists, cache and an empty list of installed packages. Source
+# this file; it defines functions only.
+
+# private_apt_state FOLDER TYPE [ARCH]: makes FOLDER the state that
+# apt_private works on, with this machine's own package sources, taken as
+# TYPE: deb for binary packages, deb-src for source packages; ARCH, where
+# given, is its only architecture.
+private_apt_state() {
+    apt_state=$1
+    local type=$2
+    apt_arch=${3:-}
+    mkdir -p "$apt_state/lists/partial" "$apt_state/archives/partial" "$apt_state/sources.list.d"
+    : >"$apt_state/status"
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        sed "s/^Types:.*/Types: $type/" "$f" >"$apt_state/sources.list.d/$(basename "$f")"
+    done
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n "s/^deb \(.*\)/$type \1/p" /etc/apt/sources.list >"$apt_state/sources.list"
+    else
+        : >"$apt_state/sources.list"
+    fi
+}
+
+# apt_private ARGUMENTS...: apt-get on the state private_apt_state made.
+apt_private() {
+    local arch=()
+    [ -n "$apt_arch" ] && arch=(-o APT::Architecture="$apt_arch" -o APT::Architectures::="$apt_arch")
+    apt-get -q -o Dir::State="$apt_state" -o Dir::State::Lists="$apt_state/lists" \
+        -o Dir::State::status="$apt_state/status" -o Dir::Cache="$apt_state" \
+        -o Dir::Cache::archives="$apt_state/archives" -o Debug::NoLocking=true \
+        -o Dir::Etc::SourceList="$apt_state/sources.list" \
+        -o Dir::Etc::SourceParts="$apt_state/sources.list.d" \
+        "${arch[@]}" -o APT::Sandbox::User=root "$@"
+}
