@@ -10,6 +10,10 @@
 #include "frame_renderer.hpp"
 #include "seen_display.hpp"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 static void handle_event(const SDL_Event& event, bool& running)
 {
     if (event.type == SDL_QUIT) {
@@ -22,6 +26,33 @@ static void handle_event(const SDL_Event& event, bool& running)
             animating = !animating;
     }
 }
+
+// One turn of the main loop: every pending event, then one frame. A quit
+// clears running but still lets the rest of its batch of events be
+// handled and the frame be drawn; the caller tests running afterwards.
+static void take_turn(SDL_Surface* screen, bool& running)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        handle_event(event, running);
+    render_frame(screen);
+}
+
+#if defined(__EMSCRIPTEN__)
+// A page that never hands control back to the browser freezes, so there
+// the browser calls one turn a display frame. After the last one the
+// program ends as on the desktop: status 0, SDL_Quit at exit.
+static bool browser_running = true;
+
+static void take_turn_in_browser(void* screen)
+{
+    take_turn(static_cast<SDL_Surface*>(screen), browser_running);
+    if (!browser_running) {
+        emscripten_cancel_main_loop();
+        emscripten_force_exit(0);
+    }
+}
+#endif
 
 // Whether full red, green and blue each come out as some colour: the
 // classic SDL 1.2 gives a 30-bit screen (10 bits a channel) a format that
@@ -61,14 +92,16 @@ int main(int argc, char* argv[])
         std::exit(1);
     }
 
+#if defined(__EMSCRIPTEN__)
+    // Does not return: the browser takes over the loop.
+    emscripten_set_main_loop_arg(take_turn_in_browser, screen, 0, 1);
+#else
     // The test sits at the bottom: a quit still lets the rest of its batch
     // of events be handled and one more frame be drawn.
     bool running = true;
-    SDL_Event event;
-    do {
-        while (SDL_PollEvent(&event))
-            handle_event(event, running);
-        render_frame(screen);
-    } while (running);
+    do
+        take_turn(screen, running);
+    while (running);
+#endif
     return 0;
 }

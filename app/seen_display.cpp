@@ -1,6 +1,7 @@
 #include "seen_display.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
@@ -62,7 +63,7 @@ static bool stdout_is_a_terminal() { return true; }
 
 int start_sdl_where_seen(Uint32 flags, const char** why)
 {
-    const char* const asked_for = SDL_getenv("SDL_VIDEODRIVER");
+    const char* const asked_for = std::getenv("SDL_VIDEODRIVER");
     const bool driver_named = asked_for != nullptr && asked_for[0] != '\0';
     if (!driver_named)
         hold_back_stdout();

@@ -10,6 +10,7 @@
 
 #include "colour_band_field.hpp"
 #include "frame_renderer.hpp"
+#include "mapped_store_floor.hpp"
 
 namespace {
 
@@ -44,11 +45,7 @@ void BM_mapped_store_floor(benchmark::State& state)
 {
     SDL_Surface* surface = frame_surface();
     for (auto _ : state) {
-        Uint32* const pixels = static_cast<Uint32*>(surface->pixels);
-        const int stride = surface->pitch / 4;
-        for (int x = 0; x < frame_width; ++x)
-            for (int y = 0; y < frame_height; ++y)
-                pixels[y * stride + x] = SDL_MapRGB(surface->format, x, y, x + y);
+        draw_mapped_store_floor(surface);
         benchmark::ClobberMemory();
     }
 }
