@@ -59,15 +59,22 @@ const int row_run = 2 * column_block;
 static_assert(row_run % column_block == 0 && frame_height % row_run == 0,
               "a column must split into whole runs of whole blocks");
 
-// Column by column, top to bottom. The levels of a run of rows are worked
-// out a block of eight at a time, then stored pixel by pixel in row order.
-// fold_narrow, a constant in every caller, picks the fold in 16-bit lanes
-// (x86-64 only) over the one in 32-bit lanes.
-__attribute__((always_inline)) static inline void draw_columns(SDL_Surface* screen, bool fold_narrow)
-{
-#if !defined(__SSE2__)
-    (void)fold_narrow;
+// The two folds of eight level sums (column_levels.hpp): in 32-bit lanes,
+// and in 16-bit ones where the baseline x86-64 vector unit has them, which
+// a build without wider vectors then uses.
+typedef void fold_function(const block_as_ints& sums, int* levels);
+#if defined(__SSE2__)
+static constexpr fold_function* baseline_fold = fold_sums_narrow;
+#else
+static constexpr fold_function* baseline_fold = fold_sums_wide;
 #endif
+
+// Column by column, top to bottom. The levels of a run of rows are worked
+// out a block of eight at a time, folded by fold, then stored pixel by
+// pixel in row order.
+template <fold_function* fold>
+__attribute__((always_inline)) static inline void draw_columns(SDL_Surface* screen)
+{
     // The slopes stay put for the whole frame; local copies spare reloading
     // them after every SDL_MapRGB call.
     const double rkx = red_kx, gkx = green_kx, bkx = blue_kx;
@@ -92,17 +99,9 @@ __attribute__((always_inline)) static inline void draw_columns(SDL_Surface* scre
                 channel_sums(red_x, rky, rows, red);
                 channel_sums(green_x, gky, rows, green);
                 channel_sums(blue_x, bky, rows, blue);
-#if defined(__SSE2__)
-                if (fold_narrow) {
-                    fold_sums_narrow(red, &levels[0][i]);
-                    fold_sums_narrow(green, &levels[1][i]);
-                    fold_sums_narrow(blue, &levels[2][i]);
-                    continue;
-                }
-#endif
-                fold_sums_wide(red, &levels[0][i]);
-                fold_sums_wide(green, &levels[1][i]);
-                fold_sums_wide(blue, &levels[2][i]);
+                fold(red, &levels[0][i]);
+                fold(green, &levels[1][i]);
+                fold(blue, &levels[2][i]);
             }
             for (int i = 0; i < row_run; ++i)
                 put_pixel(&frame, x, y + i, levels[0][i], levels[1][i], levels[2][i]);
@@ -125,12 +124,12 @@ __attribute__((always_inline)) static inline void draw_columns(SDL_Surface* scre
 #if defined(__x86_64__) && !defined(COLOUR_BANDS_BASELINE_ONLY)
 __attribute__((target("avx2"), noinline)) static void draw_field_avx2(SDL_Surface* screen)
 {
-    draw_columns(screen, false);
+    draw_columns<fold_sums_wide>(screen);
 }
 
 __attribute__((noinline)) static void draw_field_baseline(SDL_Surface* screen)
 {
-    draw_columns(screen, true);
+    draw_columns<baseline_fold>(screen);
 }
 
 static bool cpu_has_avx2()
@@ -153,7 +152,7 @@ static void draw_field(SDL_Surface* screen)
 #else
 __attribute__((noinline)) static void draw_field(SDL_Surface* screen)
 {
-    draw_columns(screen, true);
+    draw_columns<baseline_fold>(screen);
 }
 #endif
 

@@ -1,24 +1,22 @@
 #!/usr/bin/env bash
-# A plain build where only a compiler, CMake and SDL 1.2 are found:
-# GoogleTest, Google Benchmark and the Xlib headers are hidden from CMake.
-# Configure must say in one line each what it skips, and the program must
-# build, without the X11 display-loss handler.
+# A plain build where only a compiler, CMake and SDL 1.2 are found (the
+# plain preset): GoogleTest, Google Benchmark and the Xlib headers are
+# hidden from CMake. Configure must say in one line each what it skips,
+# and the program must build, without the X11 display-loss handler.
 #
-#   plain-build.sh SOURCE FOLDER
+#   plain-build.sh SOURCE FOLDER     (FOLDER: the preset's build folder)
 set -u
 source=${1:?usage: plain-build.sh SOURCE FOLDER}
 folder=${2:?usage: plain-build.sh SOURCE FOLDER}
 fail() { echo "FAIL: $*"; [ -f "$folder.log" ] && cat "$folder.log"; exit 1; }
 
 rm -rf "$folder"
-cmake -S "$source" -B "$folder" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON >"$folder.log" 2>&1 || fail "configure failed"
+cd "$source" && cmake --preset plain >"$folder.log" 2>&1 || fail "configure failed"
 for skipped in 'Skipping the tests: GTest not found' 'Skipping the frame benchmark: benchmark not found' \
     'Xlib headers not found'; do
     [ "$(grep -c "$skipped" "$folder.log")" -eq 1 ] || fail "configure does not say once: $skipped"
 done
-cmake --build "$folder" -j "$(nproc 2>/dev/null || echo 2)" >>"$folder.log" 2>&1 || fail "build failed"
+cmake --build --preset plain >>"$folder.log" 2>&1 || fail "build failed"
 [ -x "$folder/colour-bands" ] || fail "no program built"
 nm "$folder/colour-bands" | grep -q XSetIOErrorHandler && fail "the program uses Xlib although it was hidden"
 [ -e "$folder/tests" ] && fail "tests were configured without GoogleTest"

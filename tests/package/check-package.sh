@@ -3,6 +3,7 @@
 # Debian checks its own packages with.
 #
 #   check-package.sh CASE FOLDER     (FOLDER holds colour-bands_*.deb)
+#   check-package.sh same_files FOLDER OTHER_FOLDER
 #
 # Exit 0 is a pass, 1 a failure.
 set -u
@@ -61,9 +62,11 @@ desktop_entry)
     [ -f "$entry" ] || fail "no menu entry in the package"
     out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
     [ -z "$out" ] || fail "desktop-file-validate: $out"
-    icon=$work/root/usr/share/icons/hicolor/64x64/apps/colour-bands.png
-    [ "$(pngtopnm "$icon" 2>/dev/null | head -c 2)" = P6 ] || fail "the icon is not a PNG"
-    pngtopnm "$icon" | head -n 2 | grep -qx '64 64' || fail "the icon is not 64 x 64"
+    for size in 64 128 256; do
+        icon=$work/root/usr/share/icons/hicolor/${size}x$size/apps/colour-bands.png
+        [ "$(pngtopnm "$icon" 2>/dev/null | head -c 2)" = P6 ] || fail "no $size-pixel PNG icon"
+        pngtopnm "$icon" | head -n 2 | grep -qx "$size $size" || fail "the $size-pixel icon is not $size x $size"
+    done
     grep -qx 'Exec=colour-bands' "$entry" && [ -x "$work/root/usr/games/colour-bands" ] ||
         fail "the menu entry does not start the packaged program"
     ;;
@@ -94,6 +97,22 @@ depends)
     provided_version=$(sed 's/.*(= \(.*\))/\1/' <<<"$provided")
     depends_accepts libsdl1.2debian "$provided_version" ||
         fail "Depends refuses the SDL2-based SDL 1.2 (its shim provides $provided)"
+    ;;
+appstream)
+    metainfo=$(ls "$work"/root/usr/share/metainfo/*.metainfo.xml 2>/dev/null | head -n 1)
+    [ -f "$metainfo" ] || fail "no AppStream metainfo in the package"
+    # The screenshot's address is checked where the project is published.
+    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli finds faults"
+    grep -qF '<launchable type="desktop-id">colour-bands.desktop</launchable>' "$metainfo" &&
+        [ -f "$work/root/usr/share/applications/colour-bands.desktop" ] ||
+        fail "the metainfo does not launch the packaged menu entry"
+    ;;
+same_files)
+    # Another route to the package: the same files in the same places.
+    other=$(ls "${3:?usage: check-package.sh same_files FOLDER OTHER_FOLDER}"/colour-bands_*.deb | head -n 1)
+    [ -f "$other" ] || fail "no package in $3"
+    diff <(dpkg-deb -c "$deb" | awk '{ print $1, $6 }' | sort) \
+        <(dpkg-deb -c "$other" | awk '{ print $1, $6 }' | sort) || fail "the two packages hold different files"
     ;;
 *)
     echo "unknown case $case_name"
