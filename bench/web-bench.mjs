@@ -11,7 +11,6 @@ const browser = await launchChromium();
 let status = 1;
 try {
   const page = await browser.newPage();
-  page.on("console", (message) => console.error("page: " + message.text()));
   page.on("pageerror", (error) => console.error("page error: " + error.message));
   await page.goto(`http://127.0.0.1:${server.address().port}/bench.html`);
   await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, { timeout: 60000 });
