@@ -17,9 +17,9 @@ namespace {
 SDL_Surface* frame_surface()
 {
     static SDL_Surface* surface = [] {
-        // SDL_Flip needs a video subsystem; with the dummy driver it does
-        // nothing for a surface that is not the screen.
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        // SDL_Flip needs a video subsystem; with the dummy driver, which
+        // scripts/bench asks for, it does nothing for a surface that is
+        // not the screen.
         if (SDL_Init(SDL_INIT_VIDEO) < 0)
             std::abort();
         SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, frame_width, frame_height, 32,
