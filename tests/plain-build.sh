@@ -8,15 +8,17 @@
 set -u
 source=${1:?usage: plain-build.sh SOURCE FOLDER}
 folder=${2:?usage: plain-build.sh SOURCE FOLDER}
-fail() { echo "FAIL: $*"; [ -f "$folder.log" ] && cat "$folder.log"; exit 1; }
+log=$folder/plain-build.log
+fail() { echo "FAIL: $*"; [ -f "$log" ] && cat "$log"; exit 1; }
 
 rm -rf "$folder"
-cd "$source" && cmake --preset plain >"$folder.log" 2>&1 || fail "configure failed"
+mkdir -p "$folder"
+cd "$source" && cmake --preset plain >"$log" 2>&1 || fail "configure failed"
 for skipped in 'Skipping the tests: GTest not found' 'Skipping the frame benchmark: benchmark not found' \
     'Xlib headers not found'; do
-    [ "$(grep -c "$skipped" "$folder.log")" -eq 1 ] || fail "configure does not say once: $skipped"
+    [ "$(grep -c "$skipped" "$log")" -eq 1 ] || fail "configure does not say once: $skipped"
 done
-cmake --build --preset plain >>"$folder.log" 2>&1 || fail "build failed"
+cmake --build --preset plain >>"$log" 2>&1 || fail "build failed"
 [ -x "$folder/colour-bands" ] || fail "no program built"
 nm "$folder/colour-bands" | grep -q XSetIOErrorHandler && fail "the program uses Xlib although it was hidden"
 [ -e "$folder/tests" ] && fail "tests were configured without GoogleTest"
