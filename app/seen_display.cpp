@@ -61,6 +61,29 @@ static void release_stdout() {}
 static bool stdout_is_a_terminal() { return true; }
 #endif
 
+// Why the video driver SDL started on shows the picture to no one, or
+// null when it shows it.
+static const char* why_unseen()
+{
+    static char reason[160];
+    char driver[32] = "";
+    if (SDL_VideoDriverName(driver, sizeof driver) == nullptr)
+        return nullptr;
+    if (named_in(driver, unseen_drivers)) {
+        std::snprintf(reason, sizeof reason,
+                      "No display found (SDL fell back to its \"%s\" video driver, which shows nothing)", driver);
+        return reason;
+    }
+    if (named_in(driver, text_art_drivers) && !stdout_is_a_terminal()) {
+        std::snprintf(reason, sizeof reason,
+                      "No display found (SDL fell back to its \"%s\" text-art driver, "
+                      "and standard output is not a terminal)",
+                      driver);
+        return reason;
+    }
+    return nullptr;
+}
+
 int start_sdl_where_seen(Uint32 flags, const char** why)
 {
     const char* const asked_for = std::getenv("SDL_VIDEODRIVER");
@@ -72,26 +95,15 @@ int start_sdl_where_seen(Uint32 flags, const char** why)
         *why = SDL_GetError();
         return -1;
     }
-    static char reason[160];
-    char driver[32] = "";
-    if (!driver_named && (flags & SDL_INIT_VIDEO) != 0 && SDL_VideoDriverName(driver, sizeof driver) != nullptr) {
-        if (named_in(driver, unseen_drivers)) {
-            std::snprintf(reason, sizeof reason,
-                          "No display found (SDL fell back to its \"%s\" video driver, which shows nothing)",
-                          driver);
-        } else if (named_in(driver, text_art_drivers) && !stdout_is_a_terminal()) {
-            std::snprintf(reason, sizeof reason,
-                          "No display found (SDL fell back to its \"%s\" text-art driver, "
-                          "and standard output is not a terminal)",
-                          driver);
-        }
-    }
-    if (reason[0] != '\0') {
+    const char* const unseen = driver_named || (flags & SDL_INIT_VIDEO) == 0 ? nullptr : why_unseen();
+    // Shut down while standard output is still held back: a text-art
+    // driver writes to the terminal as it ends too.
+    if (unseen != nullptr)
         SDL_Quit();
-        release_stdout();
-        *why = reason;
+    release_stdout();
+    if (unseen != nullptr) {
+        *why = unseen;
         return -1;
     }
-    release_stdout();
     return 0;
 }
