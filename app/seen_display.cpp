@@ -54,7 +54,8 @@ static void release_stdout()
     held_stdout = -1;
 }
 
-static bool stdout_is_a_terminal() { return isatty(STDOUT_FILENO) && held_stdout < 0; }
+// Held back, standard output is /dev/null, which is no terminal either.
+static bool stdout_is_a_terminal() { return isatty(STDOUT_FILENO); }
 #else
 static void hold_back_stdout() {}
 static void release_stdout() {}

@@ -81,8 +81,8 @@ __attribute__((always_inline)) static inline void draw_columns(SDL_Surface* scre
     const double rky = red_ky, gky = green_ky, bky = blue_ky;
     // So do the screen's format, pixels and pitch: put_pixel reads them
     // from a copy of the surface record that no SDL call can reach, so
-    // they stay in registers instead of being fetched again after every
-    // SDL_MapRGB call.
+    // the compiler need not fetch them through the screen again after
+    // every SDL_MapRGB call.
     SDL_Surface frame = *screen;
     static_assert(column_block == 8, "one row number a lane below");
     const block_as_doubles first_rows = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -121,15 +121,15 @@ __attribute__((always_inline)) static inline void draw_columns(SDL_Surface* scre
 // Elsewhere there is one build, folding in 32-bit lanes. None is inlined
 // into render_frame: the values live across its calls would crowd the
 // store loop's registers.
+__attribute__((noinline)) static void draw_field_baseline(SDL_Surface* screen)
+{
+    draw_columns<baseline_fold>(screen);
+}
+
 #if defined(__x86_64__) && !defined(COLOUR_BANDS_BASELINE_ONLY)
 __attribute__((target("avx2"), noinline)) static void draw_field_avx2(SDL_Surface* screen)
 {
     draw_columns<fold_sums_wide>(screen);
-}
-
-__attribute__((noinline)) static void draw_field_baseline(SDL_Surface* screen)
-{
-    draw_columns<baseline_fold>(screen);
 }
 
 static bool cpu_has_avx2()
@@ -150,9 +150,9 @@ static void draw_field(SDL_Surface* screen)
         draw_field_baseline(screen);
 }
 #else
-__attribute__((noinline)) static void draw_field(SDL_Surface* screen)
+static void draw_field(SDL_Surface* screen)
 {
-    draw_columns<baseline_fold>(screen);
+    draw_field_baseline(screen);
 }
 #endif
 

@@ -45,8 +45,9 @@ demo() {
 }
 
 # The Windows program, unpacked from the zip that scripts/package windows
-# made in WINDOWS_PACKAGE_FOLDER, run under Wine (WINE, the loader) with
-# SDL's GDI driver; Wine's server is ended with the session.
+# made in WINDOWS_PACKAGE_FOLDER, run under Wine (WINE, the loader, with
+# the prefix and settings the test's environment gives) with SDL's GDI
+# driver; Wine's server is ended with the session.
 use_windows_program() {
     local zip
     zip=$(ls "${WINDOWS_PACKAGE_FOLDER:?}"/colour-bands-*-windows-x86_64.zip 2>/dev/null | head -n 1)
@@ -55,7 +56,7 @@ use_windows_program() {
     COLOUR_BANDS=$(ls "$work"/zip/*/colour-bands.exe)
     [ -f "$COLOUR_BANDS" ] || fail "no colour-bands.exe in the zip"
     RUNNER=${WINE:?}
-    export SDL_VIDEODRIVER=windib WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export SDL_VIDEODRIVER=windib
     at_session_end="${WINE%/*}/wineserver -k"
 }
 
@@ -166,6 +167,18 @@ expect_exact_frame() {
     fi
 }
 
+# Checks that Space pauses the demo on an exact frame and a second Space
+# resumes the motion.
+expect_pause_and_resume() {
+    key space
+    expect_paused_on_a_frame
+    key space
+    sleep 0.5
+    shot resumed
+    same paused_b resumed && fail "a second Space did not resume the motion"
+    return 0
+}
+
 # Checks that the demo, just paused, stands still on an exact frame.
 expect_paused_on_a_frame() {
     sleep 0.5
@@ -184,12 +197,7 @@ pause_resume_escape)
     sleep 0.3
     shot moving_b
     same moving_a moving_b && fail "the picture does not move"
-    key space
-    expect_paused_on_a_frame
-    key space
-    sleep 0.5
-    shot resumed
-    same paused_b resumed && fail "a second Space did not resume the motion"
+    expect_pause_and_resume
     key Escape
     expect_clean_exit 5
     ;;
@@ -368,12 +376,7 @@ windows_pause_resume_escape)
     use_windows_program
     start_xvfb 640x480
     start_demo
-    key space
-    expect_paused_on_a_frame
-    key space
-    sleep 0.5
-    shot resumed
-    same paused_b resumed && fail "a second Space did not resume the motion"
+    expect_pause_and_resume
     key Escape
     expect_exit 10 0
     ;;
