@@ -346,25 +346,25 @@ TEST(RenderFrame, FramesMatchThePlainFormulasAcrossTheCounterRange)
     }
 }
 
-TEST(ColumnLevels, BlockFoldsEqualTheFoldOverTheWholeRange)
+TEST(ColumnLevels, BlocksEqualTheFieldsFoldOverTheWholeRange)
 {
-    // Every sum a 640 x 480 frame can produce: 0 .. 479 * 2.5 + 639 * 2.5,
-    // through each fold the renderer may use.
-    for (int start = 0; start <= 2795; start += column_block) {
-        block_as_ints sums;
-        for (int i = 0; i < column_block; ++i)
-            sums[i] = std::min(start + i, 2795);
-        int wide[column_block];
-        fold_sums_wide(sums, wide);
-#if defined(__SSE2__)
-        int narrow[column_block];
-        fold_sums_narrow(sums, narrow);
-#endif
-        for (int i = 0; i < column_block; ++i) {
-            ASSERT_EQ(wide[i], triangle_fold(sums[i], 255)) << "value " << sums[i];
-#if defined(__SSE2__)
-            ASSERT_EQ(narrow[i], triangle_fold(sums[i], 255)) << "value " << sums[i];
-#endif
+    // Every sum a 640 x 480 frame can produce, 0 .. 479 * 2.5 + 639 * 2.5,
+    // reached with the fraction cut off from either product.
+    const struct {
+        double row_fraction, column_product;
+    } splits[] = {{0.0, 0.0}, {0.75, 0.0}, {0.25, 0.5}, {0.0, 0.999}};
+    for (const auto& split : splits) {
+        for (int start = 0; start <= 2795; start += column_block) {
+            double y_times_ky[column_block];
+            for (int i = 0; i < column_block; ++i)
+                y_times_ky[i] = std::min(start + i, 2795) + split.row_fraction;
+            std::uint16_t levels[column_block];
+            channel_levels(y_times_ky, split.column_product, levels);
+            for (int i = 0; i < column_block; ++i) {
+                const int sum = std::min(start + i, 2795);
+                ASSERT_EQ(levels[i], triangle_fold(sum, 255)) << "sum " << sum << " + " << split.row_fraction
+                                                              << " + " << split.column_product;
+            }
         }
     }
 }
