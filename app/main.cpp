@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "colour_band_field.hpp"
 #include "display_loss.hpp"
@@ -12,6 +13,9 @@
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
+#endif
+#if defined(_WIN32)
+#include <windows.h>
 #endif
 
 static void handle_event(const SDL_Event& event, bool& running)
@@ -63,6 +67,22 @@ static bool maps_every_channel(SDL_PixelFormat* format)
            SDL_MapRGB(format, 0, 0, 255) != 0;
 }
 
+// Prints the one line of a failed start, format with why filled in, and
+// ends the process with status 1. A Windows desktop program has no
+// console to show the line, so there it is also shown in a message box,
+// and the process ends once that is dismissed.
+[[noreturn]] static void fail_at_start(const char* format, const char* why)
+{
+    std::printf(format, why);
+#if defined(_WIN32)
+    char line[1024];
+    std::snprintf(line, sizeof line, format, why);
+    line[std::strcspn(line, "\n")] = '\0';
+    MessageBoxA(nullptr, line, "colour-bands", MB_OK | MB_ICONERROR);
+#endif
+    std::exit(1);
+}
+
 int main(int argc, char* argv[])
 {
     (void)argc;
@@ -72,25 +92,19 @@ int main(int argc, char* argv[])
     end_at_once_on_display_loss();
 
     const char* why = nullptr;
-    if (start_sdl_where_seen(SDL_INIT_VIDEO | SDL_INIT_AUDIO, &why) < 0) {
-        std::printf("Unable to init SDL: %s\n", why);
-        std::exit(1);
-    }
+    if (start_sdl_where_seen(SDL_INIT_VIDEO | SDL_INIT_AUDIO, &why) < 0)
+        fail_at_start("Unable to init SDL: %s\n", why);
     // Registered before the mode is set so that SDL also shuts down on
     // the failure exit below.
     std::atexit(SDL_Quit);
 
     SDL_Surface* screen = SDL_SetVideoMode(frame_width, frame_height, 32,
                                            SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
-    if (screen == nullptr) {
-        std::printf("Unable to set 640x480 video: %s\n", SDL_GetError());
-        std::exit(1);
-    }
-    if (!maps_every_channel(screen->format)) {
-        std::printf("Unable to set 640x480 video: %s\n",
-                    "the screen's pixel format cannot show 8-bit colour levels");
-        std::exit(1);
-    }
+    if (screen == nullptr)
+        fail_at_start("Unable to set 640x480 video: %s\n", SDL_GetError());
+    if (!maps_every_channel(screen->format))
+        fail_at_start("Unable to set 640x480 video: %s\n",
+                      "the screen's pixel format cannot show 8-bit colour levels");
 
 #if defined(__EMSCRIPTEN__)
     // Does not return: the browser takes over the loop.

@@ -15,9 +15,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The compiler's own run-time libraries go into the program, so that it
-# needs no DLL beside SDL.dll.
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-  "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic")
+# needs no DLL beside SDL.dll (the thread library too: CMakeLists.txt).
+# No link time stamp: the same sources give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
 # Test programs run under Wine; Debian keeps its 64-bit loader out of PATH.
 find_program(COLOUR_BANDS_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(COLOUR_BANDS_WINE)

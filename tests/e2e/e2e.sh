@@ -44,16 +44,17 @@ demo() {
     LD_LIBRARY_PATH=$library_path exec ${RUNNER:+"$RUNNER"} "$COLOUR_BANDS" "$@"
 }
 
-# The Windows program, unpacked from the zip that scripts/package windows
-# made in WINDOWS_PACKAGE_FOLDER, run under Wine (WINE, the loader, with
+# use_windows_program [FOLDER]: the Windows program, unpacked into FOLDER
+# (of $work) from the zip that scripts/package windows made in
+# WINDOWS_PACKAGE_FOLDER, run under Wine (WINE, the loader, with
 # the prefix and settings the test's environment gives) with SDL's GDI
 # driver; Wine's server is ended with the session.
 use_windows_program() {
-    local zip
+    local zip folder=$work/${1:-zip}
     zip=$(ls "${WINDOWS_PACKAGE_FOLDER:?}"/colour-bands-*-windows-x86_64.zip 2>/dev/null | head -n 1)
     [ -f "$zip" ] || fail "no Windows zip in $WINDOWS_PACKAGE_FOLDER"
-    unzip -q "$zip" -d "$work/zip" || fail "cannot unpack $zip"
-    COLOUR_BANDS=$(ls "$work"/zip/*/colour-bands.exe)
+    unzip -q "$zip" -d "$folder" || fail "cannot unpack $zip"
+    COLOUR_BANDS=$(ls "$folder"/*/colour-bands.exe)
     [ -f "$COLOUR_BANDS" ] || fail "no colour-bands.exe in the zip"
     RUNNER=${WINE:?}
     export SDL_VIDEODRIVER=windib
@@ -114,6 +115,33 @@ expect_failure_line() {
     [ "$(wc -l <"$work/out")" -eq 1 ] && grep -q "^$1" "$work/out" ||
         fail "standard output is not one line starting with '$1'"
     cat "$work/out"
+}
+
+# expect_failure_window: the Windows program, started with a video driver
+# that does not exist, shows its failure line in a message box titled
+# colour-bands and waits; Return dismisses it, and then it ends with
+# status 1, the line also in stdout.txt beside the program.
+expect_failure_window() {
+    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
+    demo_pid=$!
+    local _ box=""
+    for _ in $(seq 100); do
+        box=$(xdotool search --name '^colour-bands$' 2>/dev/null)
+        [ -n "$box" ] && break
+        kill -0 "$demo_pid" 2>/dev/null || fail "the program ended without showing its message"
+        sleep 0.2
+    done
+    [ -n "$box" ] || fail "no message window titled colour-bands"
+    sleep 1
+    kill -0 "$demo_pid" 2>/dev/null || fail "the program did not wait for its message to be read"
+    key Return
+    wait_for_exit "$demo_pid" 10 || fail "Return did not dismiss the message"
+    demo_pid=""
+    local messages=${COLOUR_BANDS%/*}/stdout.txt
+    [ -f "$messages" ] || fail "no stdout.txt beside the program"
+    tr -d '\r' <"$messages" >"$work/out"
+    expect_failure_line 'Unable to init SDL: '
+    rm -f "$messages"
 }
 
 # expect_no_display_failure: the demo, started where it cannot be seen,
@@ -388,15 +416,23 @@ windows_window_close)
     expect_exit 10 0
     ;;
 windows_init_failure)
-    # No console: the message is in stdout.txt beside the program.
+    # No console: the message is shown in a window of its own, which waits
+    # for the user, and is in stdout.txt beside the program.
     use_windows_program
     start_xvfb 640x480
-    SDL_VIDEODRIVER=no-such-driver run_expecting_failure 20
-    [ "$exit_status" -eq 1 ] || fail "exit status $exit_status, expected 1"
-    messages=${COLOUR_BANDS%/*}/stdout.txt
-    [ -f "$messages" ] || fail "no stdout.txt beside the program"
-    tr -d '\r' <"$messages" >"$work/out"
-    expect_failure_line 'Unable to init SDL: '
+    expect_failure_window
+    ;;
+windows_non_ascii_folder)
+    # A folder named outside any one ANSI code page, with spaces: the
+    # program runs from it, and a failed start's stdout.txt is written there.
+    use_windows_program "Démo Демо Ωμέγα"
+    start_xvfb 640x480
+    expect_failure_window
+    start_demo
+    key space
+    expect_paused_on_a_frame
+    key Escape
+    expect_exit 10 0
     ;;
 packaged_program)
     # The program as the Debian package installs it, unpacked from it.

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Checks the Windows zip that scripts/package windows made, and the SDL
+# source files beside it, with the binutils of the mingw-w64 target and
+# icoutils' wrestool.
+#
+#   check-windows-zip.sh CASE FOLDER     (FOLDER holds colour-bands-*-windows-x86_64.zip)
+#
+# Exit 0 is a pass, 1 a failure.
+set -u
+case_name=${1:?usage: check-windows-zip.sh CASE FOLDER}
+folder=$(cd "${2:?usage: check-windows-zip.sh CASE FOLDER}" && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+target=x86_64-w64-mingw32
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+zip=$(ls "$folder"/colour-bands-*-windows-x86_64.zip 2>/dev/null | head -n 1)
+[ -f "$zip" ] || fail "no Windows zip in $folder"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unzip -q "$zip" -d "$work/zip" || fail "cannot unpack $zip"
+program=$(ls "$work"/zip/*/colour-bands.exe)
+[ -f "$program" ] || fail "no colour-bands.exe in the zip"
+version=$(sed -n 's/^project(colour_bands VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+
+# resource TYPE: the program's resource of that type, as bytes.
+resource() { wrestool --extract --raw --type="$1" "$program"; }
+
+case $case_name in
+version_resource)
+    # Properties and Task Manager read these: the program's own, none of
+    # the thread library's.
+    strings=$(resource 16 | strings -el) || fail "no version resource"
+    echo "$strings"
+    for want in "ProductName colour-bands" "FileVersion $version" "ProductVersion $version" \
+        "LegalCopyright $(grep -m1 '^Copyright ' "$root/LICENSE")" "OriginalFilename colour-bands.exe"; do
+        grep -qxF "${want#* }" <<<"$(grep -A1 -xF "${want%% *}" <<<"$strings")" ||
+            fail "no $want in the version resource"
+    done
+    grep -qi 'mingw\|winpthread\|POSIX' <<<"$strings" && fail "the version resource is mingw-w64's"
+    [ "$(wrestool --list --type=16 "$program" | wc -l)" -eq 1 ] || fail "more than one version resource"
+    ;;
+icon)
+    # SDL's window class takes the icon named SDL_app; Explorer the first group.
+    wrestool --list --type=14 "$program" | grep -q "name='SDL_APP'" || fail "no icon group named SDL_app"
+    wrestool --extract --type=14 "$program" >"$work/icon.ico" || fail "cannot extract the icon"
+    sizes=$(icotool --list "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')
+    echo "icon sizes: $sizes"
+    [ "$sizes" = "16 32 48 64 128 256 " ] || fail "the icon has sizes $sizes, not 16 to 256"
+    ;;
+manifest)
+    resource 24 >"$work/manifest.xml" || fail "no manifest"
+    cat "$work/manifest.xml"
+    grep -q '<dpiAwareness[^>]*>PerMonitorV2' "$work/manifest.xml" || fail "no per-monitor DPI awareness"
+    grep -q '<dpiAware[^>]*>true/pm<' "$work/manifest.xml" || fail "no per-monitor DPI awareness for Windows 8.1"
+    for os in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
+        1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+        grep -q "supportedOS Id=\"{$os}\"" "$work/manifest.xml" || fail "Windows $os not in supportedOS"
+    done
+    grep -q '<activeCodePage[^>]*>UTF-8<' "$work/manifest.xml" || fail "no UTF-8 code page"
+    ;;
+imports)
+    # Only Windows' own DLLs and SDL.dll: the compiler's run-time is inside.
+    dlls=$("$target-objdump" -p "$program" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')
+    echo "imports: $dlls"
+    for dll in $dlls; do
+        case ${dll,,} in
+        kernel32.dll | user32.dll | msvcrt.dll | gdi32.dll | advapi32.dll | shell32.dll | sdl.dll) ;;
+        *) fail "imports $dll" ;;
+        esac
+    done
+    grep -q SDL.dll <<<"$dlls" || fail "does not import SDL.dll"
+    ;;
+no_debug_sections)
+    for f in "$program" "${program%/*}/SDL.dll"; do
+        sections=$("$target-objdump" -h "$f" | awk '$2 ~ /debug/ { print $2 }' | tr '\n' ' ')
+        [ -z "$sections" ] || fail "${f##*/} has debug sections: $sections"
+    done
+    echo "no debug sections in colour-bands.exe or SDL.dll"
+    ;;
+small)
+    size=$(stat -c %s "$zip")
+    echo "the zip is $size bytes"
+    [ "$size" -lt 400000 ] || fail "the zip is $size bytes, over 400 kB"
+    ;;
+text_files)
+    for f in "$work"/zip/*/*.txt; do
+        # Every line ends in CR LF.
+        [ "$(grep -c $'\r$' "$f")" -eq "$(wc -l <"$f")" ] || fail "${f##*/} has lines without CR LF"
+    done
+    grep -q 'More info' "$work"/zip/*/README.txt || fail "README.txt says nothing of SmartScreen"
+    echo "every text file ends its lines with CR LF"
+    ;;
+sdl_source)
+    # The source SDL.dll was built from, beside the zip, named in
+    # SDL-SOURCE.txt, and unpacked by dpkg-source.
+    dsc=$(ls "$folder"/libsdl1.2_*.dsc 2>/dev/null | head -n 1)
+    [ -f "$dsc" ] || fail "no SDL source package beside the zip"
+    for f in "$dsc" "$folder"/libsdl1.2_*.orig.tar.* "$folder"/libsdl1.2_*.debian.tar.*; do
+        [ -f "$f" ] || fail "missing $f"
+        grep -qF "${f##*/}" "$work"/zip/*/SDL-SOURCE.txt || fail "SDL-SOURCE.txt does not name ${f##*/}"
+    done
+    (cd "$work" && dpkg-source --no-check -x "$dsc" source >/dev/null) || fail "dpkg-source cannot unpack $dsc"
+    [ -f "$work/source/src/video/windib/SDL_dibvideo.c" ] || fail "the unpacked source has no windib driver"
+    echo "$(basename "$dsc") unpacks"
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "PASS: $case_name"
