@@ -1,24 +1,71 @@
-// Opens the browser benchmark's page (web/bench.html, built by
-// scripts/web-bench into SITE) in headless Chromium and prints what it
-// measured: "render_frame N us floor N us ratio N".
+// Measures the browser build in headless Chromium and prints two lines:
+//   - the browser benchmark's page (web/bench.html, in BENCH_SITE):
+//     "render_frame N us floor N us ratio N";
+//   - the real page (SITE), its main loop timed turn by turn for a few
+//     seconds, each turn being every pending event, one frame drawn and
+//     put on the canvas: "page turn mean N ms p99 N ms, N turns a second".
 //
-//   node web-bench.mjs SITE
-import { launchChromium } from "../scripts/lib/chromium.mjs";
+//   node web-bench.mjs BENCH_SITE SITE
+import { launchBrowser } from "../scripts/lib/browser.mjs";
 import { serve } from "../scripts/lib/serve.mjs";
 
-const server = await serve(process.argv[2]);
-const browser = await launchChromium();
+const [benchSite, site] = process.argv.slice(2);
+const seconds = 5;
+
+async function benchPage(browser) {
+  const server = await serve(benchSite);
+  try {
+    const page = await browser.newPage();
+    page.on("pageerror", (error) => console.error("page error: " + error.message));
+    await page.goto(`http://127.0.0.1:${server.address().port}/bench.html`);
+    await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, { timeout: 60000 });
+    const result = (await page.$eval("#result", (pre) => pre.textContent)).trim();
+    if (!/^render_frame \d+ us floor \d+ us ratio [\d.]+$/.test(result))
+      throw new Error("the benchmark's page gave " + result);
+    return result;
+  } finally {
+    server.close();
+  }
+}
+
+async function pageTurns(browser) {
+  const server = await serve(site);
+  try {
+    const page = await browser.newPage();
+    page.on("pageerror", (error) => console.error("page error: " + error.message));
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 20000 });
+    // The runtime calls these around every turn of the main loop.
+    const turns = await page.evaluate((seconds) => new Promise((done) => {
+      const times = [];
+      let started = 0;
+      const pageHook = Module.postMainLoop;
+      Module.preMainLoop = () => { started = performance.now(); };
+      Module.postMainLoop = () => { times.push(performance.now() - started); };
+      setTimeout(() => {
+        Module.preMainLoop = undefined;
+        Module.postMainLoop = pageHook;
+        done(times);
+      }, seconds * 1000);
+    }), seconds);
+    turns.sort((a, b) => a - b);
+    const mean = turns.reduce((sum, t) => sum + t, 0) / turns.length;
+    const p99 = turns[Math.min(turns.length - 1, Math.floor(turns.length * 0.99))];
+    return `page turn mean ${mean.toFixed(2)} ms p99 ${p99.toFixed(2)} ms, ${(turns.length / seconds).toFixed(1)} turns a second`;
+  } finally {
+    server.close();
+  }
+}
+
+const browser = await launchBrowser("chromium");
 let status = 1;
 try {
-  const page = await browser.newPage();
-  page.on("pageerror", (error) => console.error("page error: " + error.message));
-  await page.goto(`http://127.0.0.1:${server.address().port}/bench.html`);
-  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, { timeout: 60000 });
-  const result = (await page.$eval("#result", (pre) => pre.textContent)).trim();
-  console.log(result);
-  status = /^render_frame \d+ us floor \d+ us ratio [\d.]+$/.test(result) ? 0 : 1;
+  console.log(await benchPage(browser));
+  console.log(await pageTurns(browser));
+  status = 0;
+} catch (error) {
+  console.error(error.message);
 } finally {
   await browser.close();
-  server.close();
 }
 process.exit(status);

@@ -1,16 +1,16 @@
 // Takes a picture of the web page as a visitor sees it: the page in
-// SITE opened in headless Chromium at 800 x 640, a moment after it starts.
+// SITE opened in headless Chromium at 800 x 760, a moment after it starts.
 //
 //   node page-picture.mjs SITE OUT.png
-import { launchChromium } from "./chromium.mjs";
+import { launchBrowser } from "./browser.mjs";
 import { serve } from "./serve.mjs";
 
 const [site, out] = process.argv.slice(2);
 const server = await serve(site);
-const browser = await launchChromium();
+const browser = await launchBrowser("chromium");
 try {
   const page = await browser.newPage();
-  await page.setViewport({ width: 800, height: 640 });
+  await page.setViewport({ width: 800, height: 760 });
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
   await page.waitForFunction(() => document.getElementById("status").textContent === "Running.");
   await new Promise((done) => setTimeout(done, 1500));

@@ -1,41 +1,69 @@
 // Serves a folder of static files on the loopback address, as a static
-// web host would, and prints the address to open on a line of its own.
+// web host would, with the send library, and prints the address to open
+// on a line of its own.
 //
 //   node serve.mjs FOLDER [PORT]      (PORT 0, the default, takes any free one)
 //
-// Imported, serve(folder, port) does the same and resolves to the server.
+// Only GET and HEAD are answered (405 otherwise); a path that cannot be
+// decoded gets 400; nothing outside the folder is served, through a
+// symbolic link neither. A port that is taken or not a port ends it with
+// one line and status 1. Imported, serve(folder, port) listens and
+// resolves to the server.
 import { createServer } from "node:http";
-import { readFile } from "node:fs/promises";
-import { extname, join, normalize, resolve, sep } from "node:path";
+import { realpathSync } from "node:fs";
+import { realpath } from "node:fs/promises";
+import { join, sep } from "node:path";
 import { pathToFileURL } from "node:url";
+import send from "send";
 
-const types = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript; charset=utf-8",
-  ".mjs": "text/javascript; charset=utf-8",
-  ".wasm": "application/wasm",
-  ".png": "image/png",
-  ".css": "text/css; charset=utf-8",
-};
+// The file a request names, with the folder's index for a folder, or
+// null when it is outside root once every link is followed, or missing.
+async function fileInside(root, pathname) {
+  try {
+    const file = await realpath(join(root, pathname));
+    return file === root || file.startsWith(root + sep) ? file : null;
+  } catch {
+    return null;
+  }
+}
+
+function refuse(response, status, headers = {}) {
+  const body = `${status}\n`;
+  response.writeHead(status, { "Content-Type": "text/plain; charset=utf-8",
+                               "Content-Length": Buffer.byteLength(body), ...headers });
+  response.end(body);
+}
 
 export function serve(folder, port = 0) {
-  const root = resolve(folder);
+  const root = realpathSync(folder);
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
-    const file = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
-    // Nothing outside the folder, whatever the request says.
-    if (file !== root && !file.startsWith(root + sep)) {
-      response.writeHead(403).end();
+    if (request.method !== "GET" && request.method !== "HEAD") {
+      refuse(response, 405, { Allow: "GET, HEAD" });
       return;
     }
+    let pathname;
     try {
-      const body = await readFile(file);
-      response.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream",
-                                "Cache-Control": "no-store" });
-      response.end(body);
+      pathname = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
     } catch {
-      response.writeHead(404).end("not found\n");
+      refuse(response, 400);
+      return;
     }
+    if (pathname.includes("\0")) {
+      refuse(response, 400);
+      return;
+    }
+    if (await fileInside(root, pathname) === null) {
+      refuse(response, 404);
+      return;
+    }
+    // send finds the file again from the same path, answers with its type
+    // (application/wasm for .wasm), length and validators, and turns a
+    // folder into its index.html.
+    send(request, new URL(request.url, "http://localhost").pathname, { root, index: ["index.html"] })
+      .on("error", (error) => refuse(response, error.status || 500))
+      .on("directory", () => refuse(response, 404))
+      .on("headers", (res) => res.setHeader("Cache-Control", "no-store"))
+      .pipe(response);
   });
   return new Promise((done, fail) => {
     server.once("error", fail);
@@ -44,11 +72,24 @@ export function serve(folder, port = 0) {
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
-  const [folder, port] = process.argv.slice(2);
+  const [folder, portText = "0"] = process.argv.slice(2);
   if (!folder) {
     console.error("usage: node serve.mjs FOLDER [PORT]");
     process.exit(2);
   }
-  const server = await serve(folder, Number(port || 0));
-  console.log(`http://127.0.0.1:${server.address().port}/`);
+  const port = Number(portText);
+  if (!/^\d+$/.test(portText) || port > 65535) {
+    console.error(`Cannot serve on port ${portText}: not a port number (0 to 65535).`);
+    process.exit(1);
+  }
+  try {
+    const server = await serve(folder, port);
+    console.error(`Serving ${folder}; open this address (Ctrl+C stops it):`);
+    console.log(`http://127.0.0.1:${server.address().port}/`);
+  } catch (error) {
+    const why = { EADDRINUSE: "it is taken", EACCES: "it needs privileges this user lacks" }[error.code] ||
+                error.message;
+    console.error(`Cannot serve on port ${port}: ${why}.`);
+    process.exit(1);
+  }
 }

@@ -1,21 +1,22 @@
-// The web page of colour-bands in a real, headless Chromium, driven over
-// its DevTools protocol: key presses as a user makes them, and the canvas
-// read back pixel for pixel and checked against the field, to the bit, by
-// the native frame_match.
+// The web page of colour-bands in a real, headless browser, Chromium or
+// Firefox ESR, driven by puppeteer-core: key presses and taps as a visitor
+// makes them, and the canvas read back pixel for pixel and checked against
+// the field, to the bit, by the native frame_match.
 //
-//   node browser-test.mjs CASE
+//   node browser-test.mjs BROWSER CASE      (BROWSER: chromium or firefox)
 //
 // Reads SITE (the folder scripts/web builds), FRAME_MATCH (the native
-// helper) and, optionally, CHROMIUM (the browser; chromium on PATH
-// otherwise, scripts/lib/chromium.mjs). Exit 0 is a pass, 1 a failure.
+// helper) and, optionally, CHROMIUM or FIREFOX (the browser; on PATH
+// otherwise, scripts/lib/browser.mjs). Exit 0 is a pass, 1 a failure.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchChromium } from "../../scripts/lib/chromium.mjs";
+import { pathToFileURL } from "node:url";
+import { launchBrowser } from "../../scripts/lib/browser.mjs";
 import { serve } from "../../scripts/lib/serve.mjs";
 
-const caseName = process.argv[2];
+const [browserName, caseName] = process.argv.slice(2);
 const site = process.env.SITE;
 const frameMatch = process.env.FRAME_MATCH;
 const work = mkdtempSync(join(tmpdir(), "colour-bands-web-"));
@@ -77,89 +78,269 @@ async function expectPausedOnAFrame(page, startedAt) {
   return a;
 }
 
-const server = await serve(site);
-const browser = await launchChromium();
-let status = 0;
-try {
+async function expectResumed(page, paused) {
+  await sleep(400);
+  if (paused.equals(await readCanvas(page)))
+    fail("a second Space did not resume the motion");
+  await expectMoving(page);
+}
+
+const state = (page) => page.$eval("body", (body) => body.dataset.state);
+const statusText = (page) => page.$eval("#status", (p) => p.textContent);
+
+async function expectEndedWithStatus0(page) {
+  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, { timeout: 5000 })
+    .catch(() => fail("the demo did not end"));
+  const exitStatus = await page.$eval("body", (body) => body.dataset.exitStatus);
+  const line = await statusText(page);
+  console.log(line);
+  if (exitStatus !== "0" || !/with status 0\.$/.test(line))
+    fail(`ended with status ${exitStatus}: "${line}"`);
+}
+
+// The page's own key listeners come after this one, registered before
+// the page's scripts run; whether each key-down was cancelled is read
+// once its dispatch is over.
+async function watchKeys(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.watchedKeys = [];
+    window.addEventListener("keydown", (event) => window.watchedKeys.push(event), true);
+  });
+}
+async function cancelledKeys(page) {
+  return page.evaluate(() => {
+    const cancelled = window.watchedKeys.filter((event) => event.defaultPrevented).map((event) => event.key);
+    window.watchedKeys = [];
+    return cancelled;
+  });
+}
+
+// The site with its program file missing or damaged, as a folder of its own.
+function brokenSite(how) {
+  const folder = join(work, "site-" + how);
+  mkdirSync(folder);
+  for (const name of readdirSync(site))
+    if (name !== "colour-bands.wasm")
+      copyFileSync(join(site, name), join(folder, name));
+  if (how === "damaged")
+    writeFileSync(join(folder, "colour-bands.wasm"), "<html>not found</html>\n");
+  return folder;
+}
+
+// The keys as puppeteer names them in both browsers.
+const space = " ";
+const otherKeys = ["KeyA", "Enter", "ArrowLeft", "Digit7", "F2"];
+
+// Every page's console lines and errors, and every server started.
+const messages = [];
+const servers = [];
+
+async function openPage(browser, { folder = site, url, viewport, running = true } = {}) {
   const page = await browser.newPage();
-  const messages = [];
   page.on("console", (message) => messages.push(message.text()));
   page.on("pageerror", (error) => messages.push("page error: " + error.message));
+  if (viewport)
+    await page.setViewport(viewport);
+  if (caseName === "keys_stay_the_browsers")
+    await watchKeys(page);
+  if (!url) {
+    const server = await serve(folder);
+    servers.push(server);
+    url = `http://127.0.0.1:${server.address().port}/`;
+  }
   const startedAt = Date.now();
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
-  await page.waitForFunction(() => document.getElementById("status").textContent === "Running.",
-                             { timeout: 20000 }).catch(() => fail("the page never says it runs"));
-  await sleep(500);
+  await page.goto(url);
+  if (running) {
+    await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 20000 })
+      .catch(() => fail("the page never says it runs"));
+    await sleep(500);
+  } else {
+    await page.waitForFunction(() => document.body.dataset.state === "failed", { timeout: 20000 })
+      .catch(() => fail("the page never says it could not start"));
+  }
+  return { page, startedAt };
+}
 
-  switch (caseName) {
-  case "starts_and_draws":
+async function expectCannotStart(browser, options, words) {
+  const { page } = await openPage(browser, { ...options, running: false });
+  const line = await statusText(page);
+  console.log(line);
+  if (!line.startsWith("colour-bands could not start: ") || !line.includes(words))
+    fail(`the page says "${line}"`);
+  if ((await page.$eval("#messages", (p) => p.textContent)) !== "")
+    fail("the runtime's own words are on the page");
+  // The runtime's abort is an uncaught error too, which Firefox reports
+  // even where the page has handled it; it is the failure under test.
+  const abort = messages.findIndex((text) => /^page error: .*Aborted\(/.test(text));
+  if (abort >= 0)
+    messages.splice(abort, 1);
+}
+
+// The centre of an element of the page, in the page's pixels.
+async function centreOf(page, selector) {
+  return page.$eval(selector, (element) => {
+    const box = element.getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  });
+}
+
+const cases = {
+  async starts_and_draws(browser) {
+    const { page, startedAt } = await openPage(browser);
+    if ((await statusText(page)) !== "Running.")
+      fail(`the page says "${await statusText(page)}" while running with the focus`);
     await expectMoving(page);
     expectExactFrame(await readCanvas(page), startedAt);
-    break;
-  case "space_pauses_and_resumes": {
-    await page.keyboard.press("Space");
+  },
+  async space_pauses_and_resumes(browser) {
+    const { page, startedAt } = await openPage(browser);
+    await page.keyboard.press(space);
     const paused = await expectPausedOnAFrame(page, startedAt);
-    await page.keyboard.press("Space");
-    await sleep(400);
-    if (paused.equals(await readCanvas(page)))
-      fail("a second Space did not resume the motion");
-    await expectMoving(page);
-    break;
-  }
-  case "shift_space_toggles":
+    await page.keyboard.press(space);
+    await expectResumed(page, paused);
+  },
+  async shift_space_toggles(browser) {
+    const { page, startedAt } = await openPage(browser);
     await page.keyboard.down("Shift");
-    await page.keyboard.press("Space");
+    await page.keyboard.press(space);
     await page.keyboard.up("Shift");
     await expectPausedOnAFrame(page, startedAt);
-    break;
-  case "holding_space_toggles_once":
+  },
+  async holding_space_toggles_once(browser) {
     // A held key: one key-down, then the browser's repeats; as many
     // repeats as it takes to leave it running were each a press.
-    await page.keyboard.down("Space");
+    const { page, startedAt } = await openPage(browser);
+    await page.keyboard.down(space);
     for (let i = 0; i < 19; ++i) {
       await sleep(30);
-      await page.keyboard.down("Space");
+      await page.keyboard.down(space);
     }
-    await page.keyboard.up("Space");
+    await page.keyboard.up(space);
     await expectPausedOnAFrame(page, startedAt);
-    break;
-  case "other_keys_do_nothing":
-    for (const key of ["KeyA", "Enter", "ArrowLeft", "Tab", "Digit7", "F2"])
+  },
+  async other_keys_do_nothing(browser) {
+    const { page } = await openPage(browser);
+    for (const key of otherKeys)
       await page.keyboard.press(key);
     await sleep(200);
     await expectMoving(page);
-    if ((await page.$eval("body", (body) => body.dataset.exitStatus)) !== undefined)
+    if ((await state(page)) !== "running")
       fail("the demo ended");
-    break;
-  case "escape_ends": {
+  },
+  async escape_ends(browser) {
+    const { page } = await openPage(browser);
+    const canvasTop = await page.$eval("#canvas", (canvas) => canvas.getBoundingClientRect().top);
     await page.keyboard.press("Escape");
-    await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined, { timeout: 5000 })
-      .catch(() => fail("the demo did not end on Escape"));
-    const exitStatus = await page.$eval("body", (body) => body.dataset.exitStatus);
-    const line = await page.$eval("#status", (p) => p.textContent);
-    console.log(line);
-    if (exitStatus !== "0" || !/with status 0\.$/.test(line))
-      fail(`ended with status ${exitStatus}: "${line}"`);
+    await expectEndedWithStatus0(page);
     const last = await readCanvas(page);
     await sleep(500);
     if (!last.equals(await readCanvas(page)))
       fail("frames are still drawn after the end");
-    break;
-  }
-  default:
+    // The runtime's own chatter stays in the console, and nothing moves.
+    if ((await page.$eval("body", (body) => body.innerText)).includes("SDL_Quit"))
+      fail("the page shows the runtime's SDL_Quit line");
+    if (!messages.some((text) => text.includes("SDL_Quit")))
+      fail("the runtime's SDL_Quit line is not in the console either: did the program end through SDL_Quit?");
+    const top = await page.$eval("#canvas", (canvas) => canvas.getBoundingClientRect().top);
+    if (top !== canvasTop)
+      fail(`the picture moved from ${canvasTop} to ${top} px at the end`);
+  },
+  async keys_stay_the_browsers(browser) {
+    // Only Space and Escape are the program's: every other key keeps its
+    // browser action, while the demo runs and after it ends.
+    const { page } = await openPage(browser);
+    const browserKeys = ["Enter", "ArrowDown", "PageDown", "Backspace", "F2"];
+    await page.keyboard.press(space);
+    await page.keyboard.press(space);
+    let cancelled = await cancelledKeys(page);
+    if (cancelled.length !== 2)
+      fail(`Space was not the program's while it ran (cancelled: ${JSON.stringify(cancelled)})`);
+    for (const key of browserKeys)
+      await page.keyboard.press(key);
+    for (const chord of ["f", "="]) {
+      await page.keyboard.down("Control");
+      await page.keyboard.press(chord);
+      await page.keyboard.up("Control");
+    }
+    cancelled = (await cancelledKeys(page)).filter((key) => key !== "Control");
+    if (cancelled.length > 0)
+      fail(`the page cancelled ${JSON.stringify(cancelled)} while the demo ran`);
+    await page.keyboard.press("Escape");
+    await expectEndedWithStatus0(page);
+    await cancelledKeys(page);
+    for (const key of [space, "Escape", ...browserKeys])
+      await page.keyboard.press(key);
+    cancelled = await cancelledKeys(page);
+    if (cancelled.length > 0)
+      fail(`the page cancelled ${JSON.stringify(cancelled)} after the demo ended`);
+  },
+  async tab_reaches_a_control(browser) {
+    const { page } = await openPage(browser);
+    await page.keyboard.press("Tab");
+    const focused = await page.evaluate(() => document.activeElement.id);
+    console.log(`Tab moved the focus to #${focused}`);
+    if (focused !== "fullscreen" && focused !== "end")
+      fail(`Tab left the focus on #${focused}`);
+    // Enter on End is the browser's button press: the demo ends with 0.
+    await page.focus("#end");
+    await page.keyboard.press("Enter");
+    await expectEndedWithStatus0(page);
+  },
+  async narrow_touch_screen(browser) {
+    // A phone's screen, 390 px wide: the picture fits, a tap pauses and
+    // resumes it, and End ends it.
+    const viewport = { width: 390, height: 844, isMobile: browserName === "chromium", hasTouch: true };
+    const { page, startedAt } = await openPage(browser, { viewport });
+    const fit = await page.evaluate(() => {
+      const box = document.getElementById("canvas").getBoundingClientRect();
+      return { left: box.left, right: box.right, width: box.width, height: box.height,
+               scroll: document.documentElement.scrollWidth, inner: window.innerWidth };
+    });
+    console.log(JSON.stringify(fit));
+    if (fit.left < 0 || fit.right > fit.inner || fit.scroll > fit.inner)
+      fail("the picture does not fit the screen's width");
+    if (Math.abs(fit.width / fit.height - 4 / 3) > 0.01)
+      fail("the picture is not 4:3");
+    const picture = await centreOf(page, "#canvas");
+    await page.touchscreen.tap(picture.x, picture.y);
+    const paused = await expectPausedOnAFrame(page, startedAt);
+    await page.touchscreen.tap(picture.x, picture.y);
+    await expectResumed(page, paused);
+    const end = await centreOf(page, "#end");
+    await page.touchscreen.tap(end.x, end.y);
+    await expectEndedWithStatus0(page);
+  },
+  async wasm_missing(browser) {
+    await expectCannotStart(browser, { folder: brokenSite("missing") }, "could not be loaded");
+  },
+  async wasm_damaged(browser) {
+    await expectCannotStart(browser, { folder: brokenSite("damaged") }, "is damaged");
+  },
+  async opened_as_a_file(browser) {
+    await expectCannotStart(browser, { url: pathToFileURL(join(site, "index.html")).href }, "scripts/web");
+  },
+};
+
+const browser = await launchBrowser(browserName);
+let status = 0;
+try {
+  if (!cases[caseName]) {
     console.log(`unknown case ${caseName}`);
     status = 2;
+  } else {
+    await cases[caseName](browser);
+    const errors = messages.filter((text) => text.startsWith("page error"));
+    if (errors.length > 0)
+      fail("the page reported errors: " + errors.join("\n"));
+    console.log(`PASS: ${browserName} ${caseName}`);
   }
-  if (status === 0)
-    console.log(`PASS: ${caseName}`);
-  if (messages.some((text) => text.startsWith("page error")))
-    fail("the page reported errors: " + messages.join("\n"));
 } catch (error) {
-  console.log(`FAIL: ${error.message}`);
+  console.log(`FAIL: ${browserName} ${caseName}: ${error.message}`);
   status = 1;
 } finally {
   await browser.close();
-  server.close();
+  for (const server of servers)
+    server.close();
   rmSync(work, { recursive: true, force: true });
 }
 process.exit(status);

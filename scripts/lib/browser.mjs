@@ -1,0 +1,46 @@
+// Starts a headless browser from Debian's packages for puppeteer-core to
+// drive: Chromium over its DevTools protocol, or Firefox ESR over WebDriver
+// BiDi. The browser comes from CHROMIUM or FIREFOX, or from PATH (chromium,
+// firefox-esr, firefox). Never a browser download.
+import { execFileSync } from "node:child_process";
+import puppeteer from "puppeteer-core";
+
+export const browserNames = ["chromium", "firefox"];
+
+function onPath(...names) {
+  for (const name of names) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error(`none of ${names.join(", ")} is on PATH`);
+}
+
+export function launchBrowser(name = "chromium") {
+  if (name === "firefox") {
+    return puppeteer.launch({
+      browser: "firefox",
+      executablePath: process.env.FIREFOX || onPath("firefox-esr", "firefox"),
+      headless: true,
+      // No updates, studies, reports or suggestions fetched from the network.
+      extraPrefsFirefox: {
+        "app.update.enabled": false,
+        "app.normandy.enabled": false,
+        "browser.search.update": false,
+        "datareporting.policy.dataSubmissionEnabled": false,
+        "network.captive-portal-service.enabled": false,
+        "network.connectivity-service.enabled": false,
+      },
+    });
+  }
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || onPath("chromium"),
+    headless: true,
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required",
+           // Chromium will not start as root without it; the project's users are not root.
+           ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])],
+  });
+}
