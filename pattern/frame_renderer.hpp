@@ -17,6 +17,8 @@ void render_frame(SDL_Surface* screen);
 // 1, 2, 3 or 4 bytes per pixel; any other depth is left untouched.
 // SDL_MapRGB is called in every case. No bounds check: the caller keeps
 // x and y inside the surface and has locked it if SDL_MUSTLOCK says so.
+// A 2- or 4-byte surface's pitch is a whole number of pixels, as on every
+// surface SDL makes.
 void put_pixel(SDL_Surface* surface, int x, int y, int r, int g, int b);
 
 // Calls SDL_LockSurface when SDL_MUSTLOCK holds for the surface, otherwise

@@ -42,20 +42,25 @@ function plainReason(what) {
   return "the program stopped with an error (" + text + ").";
 }
 
-// Space and Escape are the program's keys; every other key, and every key
-// on one of the page's controls or once the demo is over, stays the
-// browser's: it is kept from SDL, which would cancel it, and its own
-// action (Tab, scrolling, the browser's shortcuts) goes on. A held key
-// reaches a page as a stream of repeated key-downs; the desktop program
-// sees one press, so the repeats of its keys stop here too.
-function isProgramKey(event) {
-  return event.key === " " || event.key === "Spacebar" || event.key === "Escape" || event.key === "Esc";
+// Space and Escape are the program's keys; every other key, Space on one
+// of the page's controls (which it presses), and every key once the demo
+// is over stay the browser's: they are kept from SDL, which would cancel
+// them, and their own action (Tab, scrolling, the browser's shortcuts)
+// goes on. A held key reaches a page as a stream of repeated key-downs;
+// the desktop program sees one press, so the repeats of its keys stop
+// here too.
+function isSpace(event) {
+  return event.key === " " || event.key === "Spacebar";
+}
+function isEscape(event) {
+  return event.key === "Escape" || event.key === "Esc";
 }
 function onControl(event) {
   return event.target instanceof Element && event.target.closest("button, a, input, select, textarea") !== null;
 }
 function sortKey(event) {
-  if (state !== "running" || !isProgramKey(event) || onControl(event)) {
+  const forProgram = isEscape(event) || (isSpace(event) && !onControl(event));
+  if (state !== "running" || !forProgram) {
     event.stopImmediatePropagation();
   } else if (event.repeat) {
     event.preventDefault();

@@ -139,6 +139,12 @@ async function openPage(browser, { folder = site, url, viewport, running = true 
   const page = await browser.newPage();
   page.on("console", (message) => messages.push(message.text()));
   page.on("pageerror", (error) => messages.push("page error: " + error.message));
+  // A page that runs asks for nothing that is not there, its icon included.
+  if (running)
+    page.on("response", (response) => {
+      if (response.status() >= 400)
+        messages.push(`page error: ${response.url()} answered ${response.status()}`);
+    });
   if (viewport)
     await page.setViewport(viewport);
   if (caseName === "keys_stay_the_browsers")
@@ -281,9 +287,10 @@ const cases = {
     console.log(`Tab moved the focus to #${focused}`);
     if (focused !== "fullscreen" && focused !== "end")
       fail(`Tab left the focus on #${focused}`);
-    // Enter on End is the browser's button press: the demo ends with 0.
+    // Space on End presses the button, as the browser does, rather than
+    // pausing the demo: it ends with 0.
     await page.focus("#end");
-    await page.keyboard.press("Enter");
+    await page.keyboard.press(space);
     await expectEndedWithStatus0(page);
   },
   async narrow_touch_screen(browser) {
