@@ -14,10 +14,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The compiler's own run-time libraries go into the program, so that it
-# needs no DLL beside SDL.dll (the thread library too: CMakeLists.txt).
-# No link time stamp: the same sources give the same bytes.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
+# The compiler's own run-time libraries, the thread library among them,
+# go into the program from their archives, so that it needs no DLL beside
+# SDL.dll, which it names by its import library's path; only what is
+# called comes in. No link time stamp: the same sources give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 # Test programs run under Wine; Debian keeps its 64-bit loader out of PATH.
 find_program(COLOUR_BANDS_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(COLOUR_BANDS_WINE)
