@@ -10,6 +10,7 @@
 
 #include "colour_band_field.hpp"
 #include "frame_renderer.hpp"
+#include "frame_surface.hpp"
 #include "mapped_store_floor.hpp"
 
 static const int rounds = 15;
@@ -26,12 +27,7 @@ static double microseconds_a_frame(SDL_Surface* surface, Draw draw)
 
 int main()
 {
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        std::printf("browser_bench: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, frame_width, frame_height, 32,
-                                                0xFF0000, 0x00FF00, 0x0000FF, 0);
+    SDL_Surface* surface = open_frame_surface();
     if (surface == nullptr) {
         std::printf("browser_bench: %s\n", SDL_GetError());
         return 1;

@@ -10,6 +10,7 @@
 
 #include "colour_band_field.hpp"
 #include "frame_renderer.hpp"
+#include "frame_surface.hpp"
 #include "mapped_store_floor.hpp"
 
 namespace {
@@ -17,13 +18,7 @@ namespace {
 SDL_Surface* frame_surface()
 {
     static SDL_Surface* surface = [] {
-        // SDL_Flip needs a video subsystem; with the dummy driver, which
-        // scripts/bench asks for, it does nothing for a surface that is
-        // not the screen.
-        if (SDL_Init(SDL_INIT_VIDEO) < 0)
-            std::abort();
-        SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, frame_width, frame_height, 32,
-                                              0xFF0000, 0x00FF00, 0x0000FF, 0);
+        SDL_Surface* s = open_frame_surface();
         if (s == nullptr)
             std::abort();
         return s;

@@ -13,6 +13,7 @@
 
 #include "colour_band_field.hpp"
 #include "frame_renderer.hpp"
+#include "frame_surface.hpp"
 #include "mapped_store_floor.hpp"
 
 // Frames counted: enough that the first call's costs (the lazy binding of
@@ -36,15 +37,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: frame_count render|floor\n");
         return 2;
     }
-    // SDL_Flip needs a video subsystem; with the dummy driver, which
-    // scripts/bench asks for, it does nothing for a surface that is not
-    // the screen.
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        std::fprintf(stderr, "frame_count: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, frame_width, frame_height, 32,
-                                                0xFF0000, 0x00FF00, 0x0000FF, 0);
+    SDL_Surface* surface = open_frame_surface();
     if (surface == nullptr) {
         std::fprintf(stderr, "frame_count: %s\n", SDL_GetError());
         return 1;

@@ -12,10 +12,10 @@ foreach(size 16 32 48 64)
   list(APPEND icon_bitmaps ${CMAKE_CURRENT_LIST_DIR}/colour-bands-${size}.png)
 endforeach()
 set(icon_pngs ${CMAKE_CURRENT_LIST_DIR}/colour-bands-128.png ${CMAKE_CURRENT_LIST_DIR}/colour-bands-256.png)
+list(TRANSFORM icon_pngs PREPEND --raw= OUTPUT_VARIABLE icon_png_options)
 set(COLOUR_BANDS_ICO ${resources}/colour-bands.ico)
 add_custom_command(OUTPUT ${COLOUR_BANDS_ICO}
-  COMMAND ${COLOUR_BANDS_ICOTOOL} --create --output=${COLOUR_BANDS_ICO} ${icon_bitmaps}
-    --raw=${CMAKE_CURRENT_LIST_DIR}/colour-bands-128.png --raw=${CMAKE_CURRENT_LIST_DIR}/colour-bands-256.png
+  COMMAND ${COLOUR_BANDS_ICOTOOL} --create --output=${COLOUR_BANDS_ICO} ${icon_bitmaps} ${icon_png_options}
   DEPENDS ${icon_bitmaps} ${icon_pngs})
 
 set(COLOUR_BANDS_MANIFEST ${resources}/colour-bands.manifest)

@@ -9,7 +9,7 @@ set -u
 case_name=${1:?usage: check-release.sh CASE FOLDER}
 folder=$(cd "${2:?usage: check-release.sh CASE FOLDER}" && pwd) || exit 1
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-version=$(sed -n 's/^project(colour_bands VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+. "$root/scripts/lib/project-version.sh"
 
 fail() { echo "FAIL: $*"; exit 1; }
 

@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work/zip" || fail "cannot unpack $zip"
 program=$(ls "$work"/zip/*/colour-bands.exe)
 [ -f "$program" ] || fail "no colour-bands.exe in the zip"
-version=$(sed -n 's/^project(colour_bands VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+. "$root/scripts/lib/project-version.sh"
 
 # resource TYPE: the program's resource of that type, as bytes.
 resource() { wrestool --extract --raw --type="$1" "$program"; }

@@ -1,0 +1,4 @@
+# The project's version, as project() in CMakeLists.txt gives it, in
+# version. Source this file.
+version=$(sed -n 's/^project(colour_bands VERSION \([0-9.]*\) .*/\1/p' \
+    "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/CMakeLists.txt")
