@@ -6,6 +6,7 @@
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #define COLOUR_BANDS_TEXT_ART_DRIVERS
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -30,6 +31,24 @@ static bool named_in(const char* name, const char* const (&names)[count])
 // standard output is not a terminal, that must not reach it before the
 // driver is known, nor when SDL is shut down again.
 static int held_stdout = -1;
+
+// Started with a standard stream closed, the process would give that
+// stream's number to the next file it opens: SDL's connection to the
+// display, which the failure line, a text-art driver or the hold on
+// standard output below would then write into or replace. Each closed
+// one is opened on /dev/null first, so that what it would have said goes
+// nowhere, as the user asked.
+static void open_closed_standard_streams()
+{
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // The lowest free number, which the streams before it leave free.
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != stream)
+            close(null);
+    }
+}
 
 static void hold_back_stdout()
 {
@@ -57,6 +76,7 @@ static void release_stdout()
 // Held back, standard output is /dev/null, which is no terminal either.
 static bool stdout_is_a_terminal() { return isatty(STDOUT_FILENO); }
 #else
+static void open_closed_standard_streams() {}
 static void hold_back_stdout() {}
 static void release_stdout() {}
 static bool stdout_is_a_terminal() { return true; }
@@ -87,6 +107,7 @@ static const char* why_unseen()
 
 int start_sdl_where_seen(Uint32 flags, const char** why)
 {
+    open_closed_standard_streams();
     const char* const asked_for = std::getenv("SDL_VIDEODRIVER");
     const bool driver_named = asked_for != nullptr && asked_for[0] != '\0';
     if (!driver_named)

@@ -81,6 +81,19 @@ start_demo() {
     wait_for_demo_window "$demo_pid" || fail "no window appeared"
 }
 
+# start_demo_without STREAMS: starts the demo as start_demo does, but with
+# the standard streams STREAMS names closed: stdout, stdout+stderr or all.
+start_demo_without() {
+    case $1 in
+    stdout) SDL_AUDIODRIVER=dummy demo >&- 2>"$work/err" & ;;
+    stdout+stderr) SDL_AUDIODRIVER=dummy demo >&- 2>&- & ;;
+    all) SDL_AUDIODRIVER=dummy demo <&- >&- 2>&- & ;;
+    esac
+    demo_pid=$!
+    started_at=$SECONDS
+    wait_for_demo_window "$demo_pid" || fail "no window appeared with $1 closed"
+}
+
 # expect_exit SECONDS STATUS: the demo ends within SECONDS with STATUS and
 # nothing on standard output.
 expect_exit() {
@@ -400,6 +413,18 @@ thirty_bit_screen)
         expect_failure_line 'Unable to set 640x480 video: '
     fi
     ;;
+stdout_closed | stdout_and_stderr_closed | all_streams_closed)
+    # Started from a launcher or a script that closed them: it runs as ever.
+    streams=${case_name%_closed}
+    streams=${streams//_and_/+}
+    streams=${streams/all_streams/all}
+    start_xvfb 640x480
+    start_demo_without "$streams"
+    key space
+    expect_paused_on_a_frame
+    key Escape
+    expect_exit 5 0
+    ;;
 windows_pause_resume_escape)
     use_windows_program
     start_xvfb 640x480
@@ -413,6 +438,14 @@ windows_window_close)
     start_xvfb 640x480
     start_demo
     "$WM_CLOSE" || fail "no window takes the close request"
+    expect_exit 10 0
+    ;;
+windows_alt_f4)
+    # The system's close key, with no window manager, as on Windows.
+    use_windows_program
+    start_xvfb 640x480
+    start_demo
+    key alt+F4
     expect_exit 10 0
     ;;
 windows_init_failure)

@@ -76,7 +76,7 @@ manual_page)
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") ||
         fail "man failed: $out"
     [ -z "$out" ] || fail "man warns: $out"
-    for text in 'Space' 'Escape' 'EXIT STATUS' 'Unable to init SDL:' 'Unable to set 640x480 video:' \
+    for text in 'Photosensitivity warning' 'Space' 'Escape' 'EXIT STATUS' 'Unable to init SDL:' 'Unable to set 640x480 video:' \
         'SDL_VIDEODRIVER' 'SDL_AUDIODRIVER' 'DISPLAY'; do
         grep -qF -- "$text" "$work/page.txt" || fail "the manual page does not mention $text"
     done
@@ -103,6 +103,7 @@ appstream)
     [ -f "$metainfo" ] || fail "no AppStream metainfo in the package"
     # The screenshot's address is checked where the project is published.
     appstreamcli validate --no-net "$metainfo" || fail "appstreamcli finds faults"
+    grep -q 'Photosensitivity warning' "$metainfo" || fail "the metainfo's description carries no photosensitivity warning"
     grep -qF '<launchable type="desktop-id">colour-bands.desktop</launchable>' "$metainfo" &&
         [ -f "$work/root/usr/share/applications/colour-bands.desktop" ] ||
         fail "the metainfo does not launch the packaged menu entry"

@@ -89,6 +89,9 @@ text_files)
         [ "$(grep -c $'\r$' "$f")" -eq "$(wc -l <"$f")" ] || fail "${f##*/} has lines without CR LF"
     done
     grep -q 'More info' "$work"/zip/*/README.txt || fail "README.txt says nothing of SmartScreen"
+    { read -r title; read -r underline; } < <(tr -d '\r' <"$work"/zip/*/README.txt)
+    [[ $underline =~ ^=+$ ]] && [ ${#underline} -eq ${#title} ] || fail "README.txt's title is not underlined to its length"
+    grep -q 'Photosensitivity warning' "$work"/zip/*/README.txt || fail "README.txt carries no photosensitivity warning"
     echo "every text file ends its lines with CR LF"
     ;;
 sdl_source)
@@ -100,9 +103,26 @@ sdl_source)
         [ -f "$f" ] || fail "missing $f"
         grep -qF "${f##*/}" "$work"/zip/*/SDL-SOURCE.txt || fail "SDL-SOURCE.txt does not name ${f##*/}"
     done
+    patch_file=$folder/sdl-windows-alt-f4.patch
+    [ -f "$patch_file" ] || fail "the change made to SDL is not beside the zip"
+    grep -qF "${patch_file##*/}" "$work"/zip/*/SDL-SOURCE.txt || fail "SDL-SOURCE.txt does not name ${patch_file##*/}"
     (cd "$work" && dpkg-source --no-check -x "$dsc" source >/dev/null) || fail "dpkg-source cannot unpack $dsc"
     [ -f "$work/source/src/video/windib/SDL_dibvideo.c" ] || fail "the unpacked source has no windib driver"
-    echo "$(basename "$dsc") unpacks"
+    patch --dry-run -p1 -d "$work/source" <"$patch_file" || fail "${patch_file##*/} does not apply to $dsc"
+    echo "$(basename "$dsc") unpacks, and ${patch_file##*/} applies to it"
+    ;;
+sdl_recipe)
+    # SDL-SOURCE.txt's commands, as written, from the files beside the zip
+    # to the very SDL.dll in it.
+    mkdir "$work/recipe"
+    cp "$folder"/libsdl1.2_* "$folder"/sdl-windows-*.patch "$work/recipe/"
+    tr -d '\r' <"$work"/zip/*/SDL-SOURCE.txt | sed -n '/built with$/,/^[^ ]/s/^    //p' >"$work/recipe.sh"
+    [ -s "$work/recipe.sh" ] || fail "SDL-SOURCE.txt gives no commands"
+    cat "$work/recipe.sh"
+    (cd "$work/recipe" && MAKEFLAGS=-j$(nproc) bash -e "$work/recipe.sh" >"$work/recipe.log" 2>&1) ||
+        { tail -n 20 "$work/recipe.log"; fail "SDL-SOURCE.txt's commands fail"; }
+    cmp "$work/recipe/sdl/build/.libs/SDL.dll" "$work"/zip/*/SDL.dll || fail "the commands make another SDL.dll"
+    echo "SDL-SOURCE.txt's commands make the zip's SDL.dll, byte for byte"
     ;;
 *)
     echo "unknown case $case_name"

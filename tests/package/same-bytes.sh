@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that the same sources give the same bytes: clones this checkout's
-# last commit into another folder and makes what "scripts/package KIND"
-# makes there, later and in another time zone, then compares each file it
-# made with the file of that name in FOLDER, made from this checkout.
+# last commit into another folder, one whose path has spaces, and makes
+# what "scripts/package KIND" makes there, later and in another time zone,
+# then compares each file it made with the file of that name in FOLDER,
+# made from this checkout.
 #
 #   same-bytes.sh KIND FOLDER
 #
@@ -22,7 +23,7 @@ fi
 work=$(mktemp -d)
 trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
-clone=$work/elsewhere/colour-bands-clone
+clone="$work/a folder with spaces/colour-bands clone"
 git clone --quiet "$root" "$clone" || fail "cannot clone $root"
 TZ=Pacific/Kiritimati bash "$clone/scripts/package" $kind "$work/again" >"$work/made" 2>"$work/log" ||
     { tail -n 20 "$work/log"; fail "scripts/package $kind failed in the clone"; }
@@ -33,4 +34,4 @@ while read -r made; do
     cmp "$folder/$name" "$made" || fail "$name differs between the two builds"
     echo "same bytes: $name"
 done <"$work/made"
-echo "PASS: the same bytes from a clone in another folder, later, in another time zone"
+echo "PASS: the same bytes from a clone in a folder with spaces, later, in another time zone"
