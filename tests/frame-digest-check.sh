@@ -8,28 +8,28 @@
 #   frame-digest-check.sh native NATIVE COMMAND...
 #       the renderer's digest from COMMAND equals that of NATIVE, the
 #       frame_digest of a build for this machine
-#
-# Exit 0 is a pass, 1 a failure.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/test-lib.sh"
 # Digests as printed, without the carriage return of a Windows program.
 digest() { "$@" | tr -d '\r'; }
 mode=${1:?usage: frame-digest-check.sh plain|native ...}
 shift
 case $mode in
 plain)
-    drawn=$(digest "$@" render) && plain=$(digest "$@" plain) || { echo "FAIL: frame_digest failed"; exit 1; }
+    drawn=$(digest "$@" render) && plain=$(digest "$@" plain) || fail "frame_digest failed"
     echo "render $drawn plain $plain"
-    [ -n "$drawn" ] && [ "$drawn" = "$plain" ] || { echo "FAIL: the digests differ"; exit 1; }
+    [ -n "$drawn" ] && [ "$drawn" = "$plain" ] || fail "the digests differ"
     ;;
 native)
     native_program=$1
     shift
-    native=$(digest "$native_program" render) && here=$(digest "$@" render) || { echo "FAIL: frame_digest failed"; exit 1; }
+    native=$(digest "$native_program" render) && here=$(digest "$@" render) || fail "frame_digest failed"
     echo "native $native here $here"
-    [ -n "$here" ] && [ "$here" = "$native" ] || { echo "FAIL: the digests differ"; exit 1; }
+    [ -n "$here" ] && [ "$here" = "$native" ] || fail "the digests differ"
     ;;
 *)
     echo "unknown mode $mode"
     exit 2
     ;;
 esac
+echo "PASS: $mode"

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Installs a build under a scratch prefix and checks that each file is in
-# its place there.
+# its place there, the program in BINDIR (the build's
+# COLOUR_BANDS_INSTALL_BINDIR).
 #
-#   install-check.sh BUILD PREFIX      (PREFIX is emptied first)
+#   install-check.sh BUILD PREFIX BINDIR      (PREFIX is emptied first)
 set -u
-build=${1:?usage: install-check.sh BUILD PREFIX}
-prefix=${2:?usage: install-check.sh BUILD PREFIX}
+. "$(dirname "${BASH_SOURCE[0]}")/lib/test-lib.sh"
+build=${1:?usage: install-check.sh BUILD PREFIX BINDIR}
+prefix=${2:?usage: install-check.sh BUILD PREFIX BINDIR}
+bindir=${3:?usage: install-check.sh BUILD PREFIX BINDIR}
 rm -rf "$prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install failed"; exit 1; }
-status=0
-for file in bin/colour-bands share/man/man6/colour-bands.6.gz share/applications/colour-bands.desktop \
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
+missing=()
+for file in "$bindir/colour-bands" share/man/man6/colour-bands.6.gz share/applications/colour-bands.desktop \
     share/icons/hicolor/64x64/apps/colour-bands.png share/icons/hicolor/256x256/apps/colour-bands.png \
     share/metainfo/invalid.colour_bands.ColourBands.metainfo.xml share/doc/colour-bands/copyright; do
-    [ -e "$prefix/$file" ] || { echo "FAIL: no $file"; status=1; }
+    [ -e "$prefix/$file" ] || missing+=("$file")
 done
-[ -x "$prefix/bin/colour-bands" ] || { echo "FAIL: bin/colour-bands is not executable"; status=1; }
-[ "$status" -eq 0 ] && echo "PASS: every file in place"
-exit "$status"
+[ ${#missing[@]} -eq 0 ] || fail "no ${missing[*]}"
+[ -x "$prefix/$bindir/colour-bands" ] || fail "$bindir/colour-bands is not executable"
+echo "PASS: every file in place"

@@ -6,10 +6,11 @@
 #
 #   plain-build.sh SOURCE FOLDER     (FOLDER: the preset's build folder)
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/lib/test-lib.sh"
 source=${1:?usage: plain-build.sh SOURCE FOLDER}
 folder=${2:?usage: plain-build.sh SOURCE FOLDER}
 log=$folder/plain-build.log
-fail() { echo "FAIL: $*"; [ -f "$log" ] && cat "$log"; exit 1; }
+on_failure() { [ -f "$log" ] && cat "$log"; }
 
 rm -rf "$folder"
 mkdir -p "$folder"

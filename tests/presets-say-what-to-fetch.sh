@@ -5,11 +5,9 @@
 #
 #   presets-say-what-to-fetch.sh SOURCE
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/lib/test-lib.sh"
 source=${1:?usage: presets-say-what-to-fetch.sh SOURCE}
-fail() { echo "FAIL: $*"; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+begin_test
 git -C "$source" ls-files -z --cached --others --exclude-standard |
     (cd "$source" && tar --null --ignore-failed-read -T - -cf -) | tar -xf - -C "$work" ||
     fail "cannot copy the source tree"

@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
 # Checks the Debian package that scripts/package made, with the tools
-# Debian checks its own packages with.
+# Debian checks its own packages with; one case a run
+# (tests/lib/test-lib.sh):
 #
-#   check-package.sh CASE FOLDER     (FOLDER holds colour-bands_*.deb)
+#   check-package.sh --list
+#   check-package.sh CASE FOLDER                 (FOLDER holds colour-bands_*.deb)
 #   check-package.sh same_files FOLDER OTHER_FOLDER
 #
-# Exit 0 is a pass, 1 a failure.
+# The depends case reads SDL12_COMPAT_FOLDER, the folder
+# scripts/fetch-sdl12-compat fetched the SDL2-based SDL 1.2's packages into.
 set -u
-case_name=${1:?usage: check-package.sh CASE FOLDER}
-folder=${2:?usage: check-package.sh CASE FOLDER}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$root/tests/lib/test-lib.sh"
 
-fail() { echo "FAIL: $*"; exit 1; }
-
-deb=$(ls "$folder"/colour-bands_*.deb 2>/dev/null | head -n 1)
-[ -f "$deb" ] || fail "no package in $folder"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb cannot unpack $deb"
+# The package, as $deb, unpacked into $work/root.
+before_case() {
+    deb=$(ls "${1:?usage: check-package.sh CASE FOLDER}"/colour-bands_*.deb 2>/dev/null | head -n 1)
+    [ -f "$deb" ] || fail "no package in $1"
+    dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb cannot unpack $deb"
+}
 
 # relation_holds "NAME (OP VERSION)" NAME VERSION: whether a package NAME
 # at VERSION (installed, or provided at that version) satisfies it.
@@ -49,15 +50,15 @@ depends_accepts() {
     return 1
 }
 
-case $case_name in
-lintian)
-    # Errors and warnings fail; lintian's own notes on running as root do not.
+# Errors and warnings fail; lintian's own notes on running as root do not.
+case_lintian() {
     out=$(lintian --fail-on error,warning "$deb" 2>&1)
     status=$?
     echo "$out"
     [ "$status" -eq 0 ] || fail "lintian found errors or warnings"
-    ;;
-desktop_entry)
+}
+
+case_desktop_entry() {
     entry=$work/root/usr/share/applications/colour-bands.desktop
     [ -f "$entry" ] || fail "no menu entry in the package"
     out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
@@ -69,8 +70,9 @@ desktop_entry)
     done
     grep -qx 'Exec=colour-bands' "$entry" && [ -x "$work/root/usr/games/colour-bands" ] ||
         fail "the menu entry does not start the packaged program"
-    ;;
-manual_page)
+}
+
+case_manual_page() {
     page=$work/root/usr/share/man/man6/colour-bands.6.gz
     [ -f "$page" ] || fail "no manual page in section 6"
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") ||
@@ -82,23 +84,26 @@ manual_page)
     done
     version=$(dpkg-deb -f "$deb" Version)
     grep -qF "colour-bands $version" "$work/page.txt" || fail "the manual page is not of version $version"
-    ;;
-depends)
+}
+
+case_depends() {
     echo "Depends: $(dpkg-deb -f "$deb" Depends)"
     classic=$(dpkg-query -W -f='${Version}' libsdl1.2debian 2>/dev/null) ||
         fail "the classic SDL 1.2 is not installed here to check against"
     depends_accepts libsdl1.2debian "$classic" || fail "Depends refuses the classic SDL 1.2 $classic"
     # The SDL2-based library's shim package stands in for the classic one.
-    "$root/scripts/fetch-sdl12-compat" "$root/build/sdl12-compat" >/dev/null ||
-        fail "cannot fetch the SDL2-based SDL 1.2"
-    shim=$(ls "$root"/build/sdl12-compat/libsdl1.2-compat-shim_*.deb | head -n 1)
+    [ -n "${SDL12_COMPAT_FOLDER:-}" ] ||
+        skip "SDL12_COMPAT_FOLDER names no folder of the SDL2-based SDL 1.2's packages (scripts/fetch-sdl12-compat)"
+    shim=$(ls "$SDL12_COMPAT_FOLDER"/libsdl1.2-compat-shim_*.deb 2>/dev/null | head -n 1)
+    [ -f "$shim" ] || fail "no libsdl1.2-compat-shim package in $SDL12_COMPAT_FOLDER"
     provided=$(dpkg-deb -f "$shim" Provides | tr ',' '\n' | grep 'libsdl1.2debian') ||
         fail "the shim package provides no libsdl1.2debian"
     provided_version=$(sed 's/.*(= \(.*\))/\1/' <<<"$provided")
     depends_accepts libsdl1.2debian "$provided_version" ||
         fail "Depends refuses the SDL2-based SDL 1.2 (its shim provides $provided)"
-    ;;
-appstream)
+}
+
+case_appstream() {
     metainfo=$(ls "$work"/root/usr/share/metainfo/*.metainfo.xml 2>/dev/null | head -n 1)
     [ -f "$metainfo" ] || fail "no AppStream metainfo in the package"
     # The screenshot's address is checked where the project is published.
@@ -107,17 +112,14 @@ appstream)
     grep -qF '<launchable type="desktop-id">colour-bands.desktop</launchable>' "$metainfo" &&
         [ -f "$work/root/usr/share/applications/colour-bands.desktop" ] ||
         fail "the metainfo does not launch the packaged menu entry"
-    ;;
-same_files)
-    # Another route to the package: the same files in the same places.
-    other=$(ls "${3:?usage: check-package.sh same_files FOLDER OTHER_FOLDER}"/colour-bands_*.deb | head -n 1)
-    [ -f "$other" ] || fail "no package in $3"
+}
+
+# Another route to the package: the same files in the same places.
+case_same_files() {
+    other=$(ls "${2:?usage: check-package.sh same_files FOLDER OTHER_FOLDER}"/colour-bands_*.deb | head -n 1)
+    [ -f "$other" ] || fail "no package in $2"
     diff <(dpkg-deb -c "$deb" | awk '{ print $1, $6 }' | sort) \
         <(dpkg-deb -c "$other" | awk '{ print $1, $6 }' | sort) || fail "the two packages hold different files"
-    ;;
-*)
-    echo "unknown case $case_name"
-    exit 2
-    ;;
-esac
-echo "PASS: $case_name"
+}
+
+run_case "$@"

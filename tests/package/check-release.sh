@@ -1,32 +1,29 @@
 #!/usr/bin/env bash
 # Checks what scripts/package all made in FOLDER: the checksums, the web
-# page's archive, and a plain CMake build from the source archive.
+# page's archive, and a plain CMake build from the source archive; one
+# case a run (tests/lib/test-lib.sh):
 #
-#   check-release.sh CASE FOLDER
-#
-# Exit 0 is a pass, 1 a failure.
+#   check-release.sh --list | check-release.sh CASE FOLDER
 set -u
-case_name=${1:?usage: check-release.sh CASE FOLDER}
-folder=$(cd "${2:?usage: check-release.sh CASE FOLDER}" && pwd) || exit 1
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$root/tests/lib/test-lib.sh"
 . "$root/scripts/lib/project-version.sh"
 
-fail() { echo "FAIL: $*"; exit 1; }
+before_case() {
+    folder=$(cd "${1:?usage: check-release.sh CASE FOLDER}" && pwd) || fail "no folder $1"
+}
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-case $case_name in
-checksums)
-    # SHA256SUMS covers every artefact, and every one matches.
+# SHA256SUMS covers every artefact, and every one matches.
+case_checksums() {
     (cd "$folder" && sha256sum --check --strict SHA256SUMS) || fail "SHA256SUMS does not check"
     for f in "$folder"/*; do
         [ "${f##*/}" = SHA256SUMS ] && continue
         grep -q "  ${f##*/}\$" "$folder/SHA256SUMS" || fail "SHA256SUMS leaves out ${f##*/}"
     done
-    ;;
-web_archive)
-    # What a static host serves, in one folder, every file the page needs.
+}
+
+# What a static host serves, in one folder, every file the page needs.
+case_web_archive() {
     archive=$folder/colour-bands-$version-web.tar.gz
     listing=$(tar -tzvf "$archive") || fail "cannot read $archive"
     echo "$listing"
@@ -34,9 +31,10 @@ web_archive)
         grep -q " colour-bands-$version-web/$f\$" <<<"$listing" || fail "the web archive has no $f"
     done
     grep -qv ' 0/0 ' <<<"$listing" && fail "the web archive has files not owned by root"
-    ;;
-source_archive_builds)
-    # The committed tree, no build output, and a plain CMake build from it.
+}
+
+# The committed tree, no build output, and a plain CMake build from it.
+case_source_archive_builds() {
     archive=$folder/colour-bands-$version.tar.gz
     tar -xzf "$archive" -C "$work" || fail "cannot unpack $archive"
     source=$work/colour-bands-$version
@@ -47,10 +45,6 @@ source_archive_builds)
         cmake --build "$work/build" -j 4 >>"$work/log" 2>&1 || { cat "$work/log"; fail "the plain build failed"; }
     [ -x "$work/build/colour-bands" ] || fail "the plain build made no program"
     echo "a plain CMake build from the source archive made colour-bands"
-    ;;
-*)
-    echo "unknown case $case_name"
-    exit 2
-    ;;
-esac
-echo "PASS: $case_name"
+}
+
+run_case "$@"

@@ -1,35 +1,33 @@
 #!/usr/bin/env bash
 # Checks the Windows zip that scripts/package windows made, and the SDL
 # source files beside it, with the binutils of the mingw-w64 target and
-# icoutils' wrestool.
+# icoutils' wrestool; one case a run (tests/lib/test-lib.sh):
 #
-#   check-windows-zip.sh CASE FOLDER     (FOLDER holds colour-bands-*-windows-x86_64.zip)
+#   check-windows-zip.sh --list | check-windows-zip.sh CASE FOLDER
 #
-# Exit 0 is a pass, 1 a failure.
+# FOLDER holds colour-bands-*-windows-x86_64.zip.
 set -u
-case_name=${1:?usage: check-windows-zip.sh CASE FOLDER}
-folder=$(cd "${2:?usage: check-windows-zip.sh CASE FOLDER}" && pwd)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$root/tests/lib/test-lib.sh"
+. "$root/scripts/lib/project-version.sh"
 target=x86_64-w64-mingw32
 
-fail() { echo "FAIL: $*"; exit 1; }
-
-zip=$(ls "$folder"/colour-bands-*-windows-x86_64.zip 2>/dev/null | head -n 1)
-[ -f "$zip" ] || fail "no Windows zip in $folder"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unzip -q "$zip" -d "$work/zip" || fail "cannot unpack $zip"
-program=$(ls "$work"/zip/*/colour-bands.exe)
-[ -f "$program" ] || fail "no colour-bands.exe in the zip"
-. "$root/scripts/lib/project-version.sh"
+# The zip, unpacked into $work/zip, its program as $program.
+before_case() {
+    folder=$(cd "${1:?usage: check-windows-zip.sh CASE FOLDER}" && pwd) || fail "no folder $1"
+    zip=$(ls "$folder"/colour-bands-*-windows-x86_64.zip 2>/dev/null | head -n 1)
+    [ -f "$zip" ] || fail "no Windows zip in $folder"
+    unzip -q "$zip" -d "$work/zip" || fail "cannot unpack $zip"
+    program=$(ls "$work"/zip/*/colour-bands.exe)
+    [ -f "$program" ] || fail "no colour-bands.exe in the zip"
+}
 
 # resource TYPE: the program's resource of that type, as bytes.
 resource() { wrestool --extract --raw --type="$1" "$program"; }
 
-case $case_name in
-version_resource)
-    # Properties and Task Manager read these: the program's own, none of
-    # the thread library's.
+# Properties and Task Manager read these: the program's own, none of
+# the thread library's.
+case_version_resource() {
     strings=$(resource 16 | strings -el) || fail "no version resource"
     echo "$strings"
     for want in "ProductName colour-bands" "FileVersion $version" "ProductVersion $version" \
@@ -39,16 +37,18 @@ version_resource)
     done
     grep -qi 'mingw\|winpthread\|POSIX' <<<"$strings" && fail "the version resource is mingw-w64's"
     [ "$(wrestool --list --type=16 "$program" | wc -l)" -eq 1 ] || fail "more than one version resource"
-    ;;
-icon)
-    # SDL's window class takes the icon named SDL_app; Explorer the first group.
+}
+
+# SDL's window class takes the icon named SDL_app; Explorer the first group.
+case_icon() {
     wrestool --list --type=14 "$program" | grep -q "name='SDL_APP'" || fail "no icon group named SDL_app"
     wrestool --extract --type=14 "$program" >"$work/icon.ico" || fail "cannot extract the icon"
     sizes=$(icotool --list "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')
     echo "icon sizes: $sizes"
     [ "$sizes" = "16 32 48 64 128 256 " ] || fail "the icon has sizes $sizes, not 16 to 256"
-    ;;
-manifest)
+}
+
+case_manifest() {
     resource 24 >"$work/manifest.xml" || fail "no manifest"
     cat "$work/manifest.xml"
     grep -q '<dpiAwareness[^>]*>PerMonitorV2' "$work/manifest.xml" || fail "no per-monitor DPI awareness"
@@ -58,9 +58,10 @@ manifest)
         grep -q "supportedOS Id=\"{$os}\"" "$work/manifest.xml" || fail "Windows $os not in supportedOS"
     done
     grep -q '<activeCodePage[^>]*>UTF-8<' "$work/manifest.xml" || fail "no UTF-8 code page"
-    ;;
-imports)
-    # Only Windows' own DLLs and SDL.dll: the compiler's run-time is inside.
+}
+
+# Only Windows' own DLLs and SDL.dll: the compiler's run-time is inside.
+case_imports() {
     dlls=$("$target-objdump" -p "$program" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')
     echo "imports: $dlls"
     for dll in $dlls; do
@@ -70,20 +71,23 @@ imports)
         esac
     done
     grep -q SDL.dll <<<"$dlls" || fail "does not import SDL.dll"
-    ;;
-no_debug_sections)
+}
+
+case_no_debug_sections() {
     for f in "$program" "${program%/*}/SDL.dll"; do
         sections=$("$target-objdump" -h "$f" | awk '$2 ~ /debug/ { print $2 }' | tr '\n' ' ')
         [ -z "$sections" ] || fail "${f##*/} has debug sections: $sections"
     done
     echo "no debug sections in colour-bands.exe or SDL.dll"
-    ;;
-small)
+}
+
+case_small() {
     size=$(stat -c %s "$zip")
     echo "the zip is $size bytes"
     [ "$size" -lt 400000 ] || fail "the zip is $size bytes, over 400 kB"
-    ;;
-text_files)
+}
+
+case_text_files() {
     for f in "$work"/zip/*/*.txt; do
         # Every line ends in CR LF.
         [ "$(grep -c $'\r$' "$f")" -eq "$(wc -l <"$f")" ] || fail "${f##*/} has lines without CR LF"
@@ -93,10 +97,11 @@ text_files)
     [[ $underline =~ ^=+$ ]] && [ ${#underline} -eq ${#title} ] || fail "README.txt's title is not underlined to its length"
     grep -q 'Photosensitivity warning' "$work"/zip/*/README.txt || fail "README.txt carries no photosensitivity warning"
     echo "every text file ends its lines with CR LF"
-    ;;
-sdl_source)
-    # The source SDL.dll was built from, beside the zip, named in
-    # SDL-SOURCE.txt, and unpacked by dpkg-source.
+}
+
+# The source SDL.dll was built from, beside the zip, named in
+# SDL-SOURCE.txt, and unpacked by dpkg-source.
+case_sdl_source() {
     dsc=$(ls "$folder"/libsdl1.2_*.dsc 2>/dev/null | head -n 1)
     [ -f "$dsc" ] || fail "no SDL source package beside the zip"
     for f in "$dsc" "$folder"/libsdl1.2_*.orig.tar.* "$folder"/libsdl1.2_*.debian.tar.*; do
@@ -110,10 +115,11 @@ sdl_source)
     [ -f "$work/source/src/video/windib/SDL_dibvideo.c" ] || fail "the unpacked source has no windib driver"
     patch --dry-run -p1 -d "$work/source" <"$patch_file" || fail "${patch_file##*/} does not apply to $dsc"
     echo "$(basename "$dsc") unpacks, and ${patch_file##*/} applies to it"
-    ;;
-sdl_recipe)
-    # SDL-SOURCE.txt's commands, as written, from the files beside the zip
-    # to the very SDL.dll in it.
+}
+
+# SDL-SOURCE.txt's commands, as written, from the files beside the zip
+# to the very SDL.dll in it.
+case_sdl_recipe() {
     mkdir "$work/recipe"
     cp "$folder"/libsdl1.2_* "$folder"/sdl-windows-*.patch "$work/recipe/"
     tr -d '\r' <"$work"/zip/*/SDL-SOURCE.txt | sed -n '/built with$/,/^[^ ]/s/^    //p' >"$work/recipe.sh"
@@ -123,10 +129,6 @@ sdl_recipe)
         { tail -n 20 "$work/recipe.log"; fail "SDL-SOURCE.txt's commands fail"; }
     cmp "$work/recipe/sdl/build/.libs/SDL.dll" "$work"/zip/*/SDL.dll || fail "the commands make another SDL.dll"
     echo "SDL-SOURCE.txt's commands make the zip's SDL.dll, byte for byte"
-    ;;
-*)
-    echo "unknown case $case_name"
-    exit 2
-    ;;
-esac
-echo "PASS: $case_name"
+}
+
+run_case "$@"

@@ -13,15 +13,11 @@ set -u
 kind=${1:?usage: same-bytes.sh KIND FOLDER}
 folder=$(cd "${2:?usage: same-bytes.sh KIND FOLDER}" && pwd) || exit 1
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$root/tests/lib/test-lib.sh"
 
-fail() { echo "FAIL: $*"; exit 1; }
-
-if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
-    echo "SKIP: the checkout has uncommitted changes, which a clone would not have"
-    exit 77
-fi
-work=$(mktemp -d)
-trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+[ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ] ||
+    skip "the checkout has uncommitted changes, which a clone would not have"
+begin_test
 
 clone="$work/a folder with spaces/colour-bands clone"
 git clone --quiet "$root" "$clone" || fail "cannot clone $root"

@@ -3,27 +3,28 @@
 // makes them, and the canvas read back pixel for pixel and checked against
 // the field, to the bit, by the native frame_match.
 //
+//   node browser-test.mjs --list            the cases, one a line
 //   node browser-test.mjs BROWSER CASE      (BROWSER: chromium or firefox)
 //
-// Reads SITE (the folder scripts/web builds), FRAME_MATCH (the native
+// Reads SITE (the folder of the page, as scripts/web build prints it;
+// scripts/test passes it in), FRAME_MATCH (the native
 // helper) and, optionally, CHROMIUM or FIREFOX (the browser; on PATH
 // otherwise, scripts/lib/browser.mjs). Exit 0 is a pass, 1 a failure.
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { launchBrowser } from "../../scripts/lib/browser.mjs";
-import { serve } from "../../scripts/lib/serve.mjs";
+import { caseToRun, fail } from "./cases.mjs";
 
 const [browserName, caseName] = process.argv.slice(2);
 const site = process.env.SITE;
 const frameMatch = process.env.FRAME_MATCH;
-const work = mkdtempSync(join(tmpdir(), "colour-bands-web-"));
+let work;
+// Loaded only to run a case (--list needs neither): the browser's driver
+// and the server's library come from npm.
+let launchBrowser, serve;
 
-function fail(message) {
-  throw new Error(message);
-}
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -328,19 +329,22 @@ const cases = {
   },
 };
 
+const run = caseToRun(cases, browserName === "--list" ? browserName : caseName);
+if (!site || !existsSync(join(site, "index.html"))) {
+  console.log(`FAIL: ${browserName} ${caseName}: SITE names no built page (scripts/web build prints its folder)`);
+  process.exit(1);
+}
+({ launchBrowser } = await import("../../scripts/lib/browser.mjs"));
+({ serve } = await import("../../scripts/lib/serve.mjs"));
+work = mkdtempSync(join(tmpdir(), "colour-bands-web-"));
 const browser = await launchBrowser(browserName);
 let status = 0;
 try {
-  if (!cases[caseName]) {
-    console.log(`unknown case ${caseName}`);
-    status = 2;
-  } else {
-    await cases[caseName](browser);
-    const errors = messages.filter((text) => text.startsWith("page error"));
-    if (errors.length > 0)
-      fail("the page reported errors: " + errors.join("\n"));
-    console.log(`PASS: ${browserName} ${caseName}`);
-  }
+  await run(browser);
+  const errors = messages.filter((text) => text.startsWith("page error"));
+  if (errors.length > 0)
+    fail("the page reported errors: " + errors.join("\n"));
+  console.log(`PASS: ${browserName} ${caseName}`);
 } catch (error) {
   console.log(`FAIL: ${browserName} ${caseName}: ${error.message}`);
   status = 1;

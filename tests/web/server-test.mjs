@@ -2,7 +2,7 @@
 // folder of its own: what it answers, what it refuses, and how it ends
 // when it cannot listen.
 //
-//   node server-test.mjs CASE
+//   node server-test.mjs --list | node server-test.mjs CASE
 //
 // Exit 0 is a pass, 1 a failure.
 import { spawnSync } from "node:child_process";
@@ -11,28 +11,28 @@ import { createServer, request } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { serve } from "../../scripts/lib/serve.mjs";
+import { caseToRun, fail } from "./cases.mjs";
 
 const caseName = process.argv[2];
 const serveScript = join(dirname(fileURLToPath(import.meta.url)), "../../scripts/lib/serve.mjs");
 
-function fail(message) {
-  throw new Error(message);
-}
 
 // The folder served: a page, a program file, and beside the folder a
 // secret that links inside it point at.
-const work = mkdtempSync(join(tmpdir(), "colour-bands-serve-"));
-const folder = join(work, "site");
-mkdirSync(join(folder, "inner"), { recursive: true });
-writeFileSync(join(folder, "index.html"), "<p>the page</p>\n");
-writeFileSync(join(folder, "program.wasm"), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
-writeFileSync(join(work, "secret.txt"), "not for the web\n");
-mkdirSync(join(work, "secrets"));
-writeFileSync(join(work, "secrets", "key.txt"), "not for the web either\n");
-symlinkSync(join(work, "secret.txt"), join(folder, "linked.txt"));
-symlinkSync(join(work, "secrets"), join(folder, "linked-folder"));
-symlinkSync(join(folder, "index.html"), join(folder, "inner", "page.html"));
+let work, folder;
+function makeFolder() {
+  work = mkdtempSync(join(tmpdir(), "colour-bands-serve-"));
+  folder = join(work, "site");
+  mkdirSync(join(folder, "inner"), { recursive: true });
+  writeFileSync(join(folder, "index.html"), "<p>the page</p>\n");
+  writeFileSync(join(folder, "program.wasm"), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+  writeFileSync(join(work, "secret.txt"), "not for the web\n");
+  mkdirSync(join(work, "secrets"));
+  writeFileSync(join(work, "secrets", "key.txt"), "not for the web either\n");
+  symlinkSync(join(work, "secret.txt"), join(folder, "linked.txt"));
+  symlinkSync(join(work, "secrets"), join(folder, "linked-folder"));
+  symlinkSync(join(folder, "index.html"), join(folder, "inner", "page.html"));
+}
 
 // One request, its path sent exactly as given: status, headers and body.
 function ask(port, method, path) {
@@ -116,17 +116,16 @@ const cases = {
   },
 };
 
+// The server's library is loaded only to run a case, not to list them.
+const run = caseToRun(cases, caseName);
+const { serve } = await import("../../scripts/lib/serve.mjs");
+makeFolder();
 let status = 0;
 let server = null;
 try {
-  if (!cases[caseName]) {
-    console.log(`unknown case ${caseName}`);
-    status = 2;
-  } else {
-    server = await serve(folder);
-    await cases[caseName](server.address().port);
-    console.log(`PASS: ${caseName}`);
-  }
+  server = await serve(folder);
+  await run(server.address().port);
+  console.log(`PASS: ${caseName}`);
 } catch (error) {
   console.log(`FAIL: ${caseName}: ${error.message}`);
   status = 1;

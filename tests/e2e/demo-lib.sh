@@ -1,0 +1,184 @@
+# What the end-to-end scripts share (e2e.sh, wine.sh): the real
+# colour-bands on a virtual X server, real key presses through xdotool,
+# screenshots through xwd checked against the field. Source this file;
+# it brings tests/lib/test-lib.sh, defines functions only, and ends the
+# demo, the X server and what a script names in at_session_end when the
+# case ends.
+#
+# Reads COLOUR_BANDS and FRAME_MATCH (paths of the program and the
+# screenshot checker). SDL_LIBRARY_DIR, when set, is put in front of the
+# program's library path so that another SDL 1.2 library is the one run.
+
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/test-lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/virtual-display.sh"
+
+demo_pid=""
+when_finished end_virtual_session
+
+# What the case saw, after its FAIL line.
+on_failure() {
+    local f
+    for f in out err; do
+        [ -s "$work/$f" ] && { echo "--- program's std$f:"; cat "$work/$f"; }
+    done
+}
+
+# The library folder under test, in front of any the caller set.
+library_path=${SDL_LIBRARY_DIR:-}
+if [ -n "${LD_LIBRARY_PATH:-}" ]; then
+    library_path=${library_path:+$library_path:}$LD_LIBRARY_PATH
+fi
+
+# Runs the demo on the SDL 1.2 library under test, in place of the shell
+# that calls this: started with &, demo_pid is then the program's own PID,
+# so that signals and the clean-up reach the program itself.
+demo() {
+    LD_LIBRARY_PATH=$library_path exec ${RUNNER:+"$RUNNER"} "${COLOUR_BANDS:?}" "$@"
+}
+
+# Which SDL 1.2 the demo runs on: "classic" or "compat".
+sdl_flavour() {
+    case $(LD_LIBRARY_PATH=$library_path "$(dirname "${BASH_SOURCE[0]}")/../../scripts/sdl-flavour" "$COLOUR_BANDS") in
+    sdl12-compat*) echo compat ;;
+    *) echo classic ;;
+    esac
+}
+
+start_xvfb() {
+    start_virtual_display "$1" "$work" "${2:-24}" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+}
+
+# Starts the demo in the background with the given arguments, its output
+# kept in $work/out and $work/err, and waits for its window.
+start_demo() {
+    SDL_AUDIODRIVER=dummy demo "$@" >"$work/out" 2>"$work/err" &
+    follow_demo $!
+}
+
+# start_demo_without STREAMS: starts the demo as start_demo does, but with
+# the standard streams STREAMS names closed: stdout, stdout+stderr or all.
+start_demo_without() {
+    case $1 in
+    stdout) SDL_AUDIODRIVER=dummy demo >&- 2>"$work/err" & ;;
+    stdout+stderr) SDL_AUDIODRIVER=dummy demo >&- 2>&- & ;;
+    all) SDL_AUDIODRIVER=dummy demo <&- >&- 2>&- & ;;
+    esac
+    follow_demo $! "with $1 closed"
+}
+
+# follow_demo PID [HOW]: the demo just started as PID is the one the case
+# follows from now on; its window appears, or the case fails.
+follow_demo() {
+    demo_pid=$1
+    started_at=$SECONDS
+    wait_for_demo_window "$demo_pid" || fail "no window appeared${2:+ $2}"
+}
+
+# expect_exit SECONDS STATUS: the demo ends within SECONDS with STATUS and
+# nothing on standard output.
+expect_exit() {
+    wait_for_exit "$demo_pid" "$1" || fail "the demo still runs after $1 s"
+    demo_pid=""
+    [ "$exit_status" -eq "$2" ] || fail "exit status $exit_status, expected $2"
+    [ -s "$work/out" ] && fail "the demo printed on standard output"
+    return 0
+}
+
+# expect_clean_exit SECONDS: status 0, and nothing on standard error either.
+expect_clean_exit() {
+    expect_exit "$1" 0
+    [ -s "$work/err" ] && fail "the demo printed on standard error"
+    return 0
+}
+
+# run_expecting_failure [SECONDS]: runs the demo, which is expected to
+# give up at start within SECONDS (20 unless given), and leaves its status
+# in exit_status.
+run_expecting_failure() {
+    SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
+    demo_pid=$!
+    wait_for_exit "$demo_pid" "${1:-20}" || fail "the demo runs instead of failing"
+    demo_pid=""
+}
+
+# expect_failure_line PREFIX: status 1 and, on standard output, exactly
+# one line, that begins with PREFIX.
+expect_failure_line() {
+    [ "$exit_status" -eq 1 ] || fail "exit status $exit_status, expected 1"
+    [ "$(wc -l <"$work/out")" -eq 1 ] && grep -q "^$1" "$work/out" ||
+        fail "standard output is not one line starting with '$1'"
+    cat "$work/out"
+}
+
+# expect_no_display_failure: the demo, started where it cannot be seen,
+# gives up within two seconds with status 1 and one line saying so.
+expect_no_display_failure() {
+    run_expecting_failure 2
+    expect_failure_line 'Unable to init SDL: No display found'
+}
+
+# A display name that no server answers to.
+unanswered_display() {
+    local n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    echo ":$n"
+}
+
+# Checks that the demo ends within two seconds of losing its display, with
+# status 1, nothing on standard output, and on standard error one line of
+# its own and none of Xlib's fatal-error reports.
+expect_display_loss_exit() {
+    expect_exit 2 1
+    [ "$(grep -c '^colour-bands:' "$work/err")" -eq 1 ] || fail "not one line of its own on standard error"
+    grep -qE '^(X Error|XIO: )' "$work/err" && fail "Xlib reported the error itself"
+    return 0
+}
+
+# Sends a signal to the running demo.
+signal() { kill -s "$1" "$demo_pid" || fail "cannot send $1"; }
+
+key() { xdotool key --clearmodifiers "$@"; }
+
+shot() { xwd -root -silent -out "$work/$1.xwd" || fail "xwd failed"; }
+
+# Succeeds when two screenshots show the same pixels; a screenshot that
+# cannot be read fails the test rather than count as a difference.
+same() {
+    "${FRAME_MATCH:?}" same "$work/$1.xwd" "$work/$2.xwd" >/dev/null
+    local status=$?
+    [ "$status" -le 1 ] || fail "cannot compare screenshots $1 and $2"
+    return "$status"
+}
+
+# The step counter cannot have gone further than this many frames a
+# second allow since the demo started.
+expect_exact_frame() {
+    local max_t=$(( (SECONDS - started_at + 2) * 50000 ))
+    if ! "${FRAME_MATCH:?}" find "$work/$1.xwd" "$max_t"; then
+        # Kept for a look: the scratch folder goes with the test.
+        cp "$work/$1.xwd" "$PWD/failed-$case_name-$1.xwd" 2>/dev/null
+        fail "screenshot $1 is not a frame of the field (kept as $PWD/failed-$case_name-$1.xwd)"
+    fi
+}
+
+# Checks that Space pauses the demo on an exact frame and a second Space
+# resumes the motion.
+expect_pause_and_resume() {
+    key space
+    expect_paused_on_a_frame
+    key space
+    sleep 0.5
+    shot resumed
+    same paused_b resumed && fail "a second Space did not resume the motion"
+    return 0
+}
+
+# Checks that the demo, just paused, stands still on an exact frame.
+expect_paused_on_a_frame() {
+    sleep 0.5
+    shot paused_a
+    sleep 0.7
+    shot paused_b
+    same paused_a paused_b || fail "the picture moves while paused"
+    expect_exact_frame paused_a
+}

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The Windows zip's program under Wine on a virtual X server with no
+# window manager, as on Windows itself, one case a run
+# (tests/lib/test-lib.sh):
+#
+#   wine.sh --list | wine.sh CASE
+#
+# Reads WINDOWS_PACKAGE_FOLDER (where scripts/package windows put the
+# zip), WINE (the loader; the prefix and Wine's settings come from the
+# environment), FRAME_MATCH and WM_CLOSE (tests/e2e/demo-lib.sh).
+set -u
+. "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
+
+# use_windows_program [FOLDER]: the Windows program, unpacked into FOLDER
+# (of $work) from the zip that scripts/package windows made in
+# WINDOWS_PACKAGE_FOLDER, run under Wine (WINE, the loader, with
+# the prefix and settings the test's environment gives) with SDL's GDI
+# driver; Wine's server is ended with the session.
+use_windows_program() {
+    local zip folder=$work/${1:-zip}
+    zip=$(ls "${WINDOWS_PACKAGE_FOLDER:?}"/colour-bands-*-windows-x86_64.zip 2>/dev/null | head -n 1)
+    [ -f "$zip" ] || fail "no Windows zip in $WINDOWS_PACKAGE_FOLDER"
+    unzip -q "$zip" -d "$folder" || fail "cannot unpack $zip"
+    COLOUR_BANDS=$(ls "$folder"/*/colour-bands.exe)
+    [ -f "$COLOUR_BANDS" ] || fail "no colour-bands.exe in the zip"
+    RUNNER=${WINE:?}
+    export SDL_VIDEODRIVER=windib
+    at_session_end="${WINE%/*}/wineserver -k"
+}
+
+# expect_failure_window: the Windows program, started with a video driver
+# that does not exist, shows its failure line in a message box titled
+# colour-bands and waits; Return dismisses it, and then it ends with
+# status 1, the line also in stdout.txt beside the program.
+expect_failure_window() {
+    SDL_VIDEODRIVER=no-such-driver SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
+    demo_pid=$!
+    local _ box=""
+    for _ in $(seq 100); do
+        box=$(xdotool search --name '^colour-bands$' 2>/dev/null)
+        [ -n "$box" ] && break
+        kill -0 "$demo_pid" 2>/dev/null || fail "the program ended without showing its message"
+        sleep 0.2
+    done
+    [ -n "$box" ] || fail "no message window titled colour-bands"
+    sleep 1
+    kill -0 "$demo_pid" 2>/dev/null || fail "the program did not wait for its message to be read"
+    key Return
+    wait_for_exit "$demo_pid" 10 || fail "Return did not dismiss the message"
+    demo_pid=""
+    local messages=${COLOUR_BANDS%/*}/stdout.txt
+    [ -f "$messages" ] || fail "no stdout.txt beside the program"
+    tr -d '\r' <"$messages" >"$work/out"
+    expect_failure_line 'Unable to init SDL: '
+    rm -f "$messages"
+}
+
+case_pause_resume_escape() {
+    use_windows_program
+    start_xvfb 640x480
+    start_demo
+    expect_pause_and_resume
+    key Escape
+    expect_exit 10 0
+}
+
+case_window_close() {
+    use_windows_program
+    start_xvfb 640x480
+    start_demo
+    "$WM_CLOSE" || fail "no window takes the close request"
+    expect_exit 10 0
+}
+
+# The system's close key, with no window manager, as on Windows.
+case_alt_f4() {
+    use_windows_program
+    start_xvfb 640x480
+    start_demo
+    key alt+F4
+    expect_exit 10 0
+}
+
+# No console: the message is shown in a window of its own, which waits
+# for the user, and is in stdout.txt beside the program.
+case_init_failure() {
+    use_windows_program
+    start_xvfb 640x480
+    expect_failure_window
+}
+
+# A folder named outside any one ANSI code page, with spaces: the
+# program runs from it, and a failed start's stdout.txt is written there.
+case_non_ascii_folder() {
+    use_windows_program "Démo Демо Ωμέγα"
+    start_xvfb 640x480
+    expect_failure_window
+    start_demo
+    key space
+    expect_paused_on_a_frame
+    key Escape
+    expect_exit 10 0
+}
+
+run_case "$@"

@@ -1,0 +1,85 @@
+# What the shell test scripts under tests/ share. Source this file; it
+# defines functions only.
+#
+# A script with a table of cases writes each case as a function named
+# case_NAME, once, and ends with
+#
+#     run_case "$@"
+#
+# Then "SCRIPT --list" prints the names of its cases, one a line, in the
+# order they are written (tests/CMakeLists.txt makes a test of each at
+# configure time), and "SCRIPT NAME [ARGUMENT...]" runs case NAME with
+# those arguments.
+#
+# A case passes by coming to its end: "PASS: NAME", exit 0. It fails with
+# fail WHY: "FAIL: WHY", exit 1. It is skipped with skip WHY, or needs
+# TOOL... for what it cannot run without: "SKIP: WHY", exit 77, the
+# SKIP_RETURN_CODE of every such test, and scripts/test lists each skip
+# with its WHY. A script that defines before_case has it run before each
+# case, with the case's arguments, to make what every case reads; one that
+# defines on_failure has it run after the FAIL line, to show what the case
+# saw.
+#
+# begin_test gives a script $work, a temporary folder of its own that is
+# removed when the script ends (run_case calls it); when_finished COMMAND
+# runs COMMAND, a line of shell, at that end, before the folder goes, the
+# last one given first.
+
+finish_commands=()
+
+when_finished() { finish_commands+=("$1"); }
+
+end_test() {
+    local i
+    for ((i = ${#finish_commands[@]} - 1; i >= 0; i--)); do eval "${finish_commands[i]}"; done
+    [ -n "${work:-}" ] && rm -rf "$work"
+    return 0
+}
+
+begin_test() {
+    work=$(mktemp -d)
+    trap end_test EXIT
+}
+
+fail() {
+    echo "FAIL: $*"
+    declare -F on_failure >/dev/null && on_failure
+    exit 1
+}
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+# needs TOOL...: skips, naming the first TOOL that is not on PATH.
+needs() {
+    local tool
+    for tool; do
+        command -v "$tool" >/dev/null 2>&1 || skip "no $tool here"
+    done
+}
+
+# The names of the script's cases, in the order they are written.
+list_cases() {
+    local name
+    shopt -s extdebug
+    for name in $(compgen -A function case_); do declare -F "$name"; done |
+        sort -k 2,2n | sed 's/^case_\([^ ]*\) .*/\1/'
+    shopt -u extdebug
+}
+
+run_case() {
+    if [ "${1:-}" = --list ]; then
+        list_cases
+        exit 0
+    fi
+    case_name=${1:?usage: ${0##*/} --list | ${0##*/} CASE [ARGUMENT...]}
+    shift
+    declare -F "case_$case_name" >/dev/null || { echo "unknown case $case_name"; exit 2; }
+    begin_test
+    if declare -F before_case >/dev/null; then before_case "$@"; fi
+    "case_$case_name" "$@"
+    echo "PASS: $case_name"
+    exit 0
+}
