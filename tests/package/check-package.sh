@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
-# Checks the Debian package that scripts/package made, with the tools
-# Debian checks its own packages with; one case a run
+# Checks the Debian source and binary packages that scripts/package made,
+# with the tools Debian checks its own packages with; one case a run
 # (tests/lib/test-lib.sh):
 #
-#   check-package.sh --list
-#   check-package.sh CASE FOLDER                 (FOLDER holds colour-bands_*.deb)
-#   check-package.sh same_files FOLDER OTHER_FOLDER
+#   check-package.sh --list | check-package.sh CASE FOLDER
 #
-# The depends case reads SDL12_COMPAT_FOLDER, the folder
-# scripts/fetch-sdl12-compat fetched the SDL2-based SDL 1.2's packages into.
+# FOLDER holds what scripts/package made: colour-bands_*.dsc, .tar.xz,
+# .deb and .changes. The depends case reads SDL12_COMPAT_FOLDER, the
+# folder scripts/fetch-sdl12-compat fetched the SDL2-based SDL 1.2's
+# packages into. The autopkgtest and piuparts cases run as root only: the
+# one installs the package on this machine for the time of the test, the
+# other builds a clean system from the package registry apt uses here.
 set -u
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/tests/lib/test-lib.sh"
 
-# The package, as $deb, unpacked into $work/root.
+# The package, as $deb, unpacked into $work/root; the source package as
+# $dsc, the upload as $changes.
 before_case() {
-    deb=$(ls "${1:?usage: check-package.sh CASE FOLDER}"/colour-bands_*.deb 2>/dev/null | head -n 1)
-    [ -f "$deb" ] || fail "no package in $1"
+    local folder=${1:?usage: check-package.sh CASE FOLDER}
+    deb=$(ls "$folder"/colour-bands_*.deb 2>/dev/null | head -n 1)
+    dsc=$(ls "$folder"/colour-bands_*.dsc 2>/dev/null | head -n 1)
+    changes=$(ls "$folder"/colour-bands_*.changes 2>/dev/null | head -n 1)
+    [ -f "$deb" ] && [ -f "$dsc" ] && [ -f "$changes" ] || fail "no .deb, .dsc and .changes in $folder"
     dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb cannot unpack $deb"
 }
+
+# unpack_source: the source package unpacked into $work/source.
+unpack_source() {
+    dpkg-source --no-check -x "$dsc" "$work/source" >/dev/null || fail "dpkg-source cannot unpack $dsc"
+}
+
+# The Debian release this machine runs, as apt names it.
+this_release() { . /etc/os-release && echo "${VERSION_CODENAME:?}"; }
 
 # relation_holds "NAME (OP VERSION)" NAME VERSION: whether a package NAME
 # at VERSION (installed, or provided at that version) satisfies it.
@@ -50,9 +64,11 @@ depends_accepts() {
     return 1
 }
 
-# Errors and warnings fail; lintian's own notes on running as root do not.
+# The source and both binary packages, pedantic tags shown; errors and
+# warnings fail, and lintian's own notes on running as root do not. An
+# override would carry a one-line reason above it.
 case_lintian() {
-    out=$(lintian --fail-on error,warning "$deb" 2>&1)
+    out=$(lintian --pedantic --fail-on error,warning "$changes" 2>&1)
     status=$?
     echo "$out"
     [ "$status" -eq 0 ] || fail "lintian found errors or warnings"
@@ -114,12 +130,86 @@ case_appstream() {
         fail "the metainfo does not launch the packaged menu entry"
 }
 
-# Another route to the package: the same files in the same places.
-case_same_files() {
-    other=$(ls "${2:?usage: check-package.sh same_files FOLDER OTHER_FOLDER}"/colour-bands_*.deb | head -n 1)
-    [ -f "$other" ] || fail "no package in $2"
-    diff <(dpkg-deb -c "$deb" | awk '{ print $1, $6 }' | sort) \
-        <(dpkg-deb -c "$other" | awk '{ print $1, $6 }' | sort) || fail "the two packages hold different files"
+# What scripts/package made is what dpkg-buildpackage -us -uc makes in a
+# fresh clone of the last commit, with nothing run first.
+case_builds_in_a_fresh_clone() {
+    [ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ] ||
+        skip "the checkout has uncommitted changes, which a clone would not have"
+    git clone --quiet "$root" "$work/colour-bands" || fail "cannot clone $root"
+    (cd "$work/colour-bands" && dpkg-buildpackage -us -uc >"$work/build.log" 2>&1) ||
+        { tail -n 30 "$work/build.log"; fail "dpkg-buildpackage -us -uc failed in a fresh clone"; }
+    for f in "$dsc" "${dsc%.dsc}.tar.xz" "$deb"; do
+        [ -f "$work/${f##*/}" ] || fail "the clone's build made no ${f##*/}"
+    done
+    echo "a fresh clone builds ${dsc##*/}, ${deb##*/} and their archive"
+}
+
+# The version Debian gives the package is the project's.
+case_version() {
+    . "$root/scripts/lib/project-version.sh"
+    [ "$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)" = "$version" ] ||
+        fail "debian/changelog is not at the project's version $version"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package is not at version $version"
+}
+
+# The package's own tests (debian/tests) against the package installed
+# on this machine, by autopkgtest's null runner; purged again after.
+case_autopkgtest() {
+    needs autopkgtest
+    [ "$(id -u)" -eq 0 ] || skip "autopkgtest's null runner installs the package: root only"
+    dpkg-query -W -f='${db:Status-Status}' colour-bands 2>/dev/null | grep -qx installed &&
+        skip "colour-bands is installed on this machine, and the test would replace it"
+    when_finished 'apt-get purge -y -qq colour-bands >/dev/null 2>&1'
+    autopkgtest --output-dir="$work/autopkgtest" "$changes" -- null >"$work/autopkgtest.log" 2>&1
+    status=$?
+    sed -n '/@@@@ summary/,$p' "$work/autopkgtest.log"
+    [ "$status" -eq 0 ] || { tail -n 40 "$work/autopkgtest.log"; fail "autopkgtest ended with status $status"; }
+}
+
+# Two builds of the source package, one of them with everything varied
+# that reprotest varies (time, time zone, locale, build path, environment,
+# CPU count, ASLR, file order, umask, host and domain names, kernel), but
+# the user and group, give the same .deb files.
+case_reprotest() {
+    needs reprotest disorderfs faketime
+    unpack_source
+    (cd "$work" && reprotest --vary=+all,-user_group --min-cpus=2 --store-dir="$work/reprotest" source \
+        >"$work/reprotest.log" 2>&1)
+    status=$?
+    grep -E '^(Reproduction|No differences|INFO:reprotest:build ")' "$work/reprotest.log"
+    [ "$status" -eq 0 ] || { tail -n 40 "$work/reprotest.log"; fail "reprotest found differences or failed"; }
+}
+
+# Installed into and purged from a clean system of this machine's Debian
+# release, made by debootstrap from the package registry apt uses here.
+case_piuparts() {
+    needs piuparts debootstrap
+    [ "$(id -u)" -eq 0 ] || skip "piuparts builds a system with debootstrap: root only"
+    release=$(this_release)
+    mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(TARGET_OF)' |
+        awk -v release="$release" '$2 == release && $3 == "deb" { print $1; exit }')
+    [ -n "$mirror" ] || fail "apt names no registry for $release"
+    piuparts --distribution="$release" --mirror="$mirror" --tmpdir="$work" \
+        --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$deb" >"$work/piuparts.log" 2>&1
+    status=$?
+    grep -E 'INFO: PASS|FAIL|ERROR' "$work/piuparts.log"
+    [ "$status" -eq 0 ] || { tail -n 40 "$work/piuparts.log"; fail "piuparts failed"; }
+}
+
+# DEB_BUILD_OPTIONS as Debian's policy asks: noopt builds at -O0, nostrip
+# keeps the program's symbols and debugging information.
+case_noopt_nostrip() {
+    unpack_source
+    (cd "$work/source" && DEB_BUILD_OPTIONS="noopt nostrip nocheck" dpkg-buildpackage -us -uc -b \
+        >"$work/build.log" 2>&1) || { tail -n 30 "$work/build.log"; fail "the build failed"; }
+    dpkg-deb -x "$work"/colour-bands_*_*.deb "$work/noopt" || fail "no package built"
+    program=$work/noopt/usr/games/colour-bands
+    file "$program" | grep -q 'not stripped' || fail "nostrip: the program is stripped"
+    producers=$(readelf --debug-dump=info "$program" 2>/dev/null | sed -n "s/.*DW_AT_producer.*: //p" | sort -u)
+    echo "$producers"
+    grep -q -- ' -O0' <<<"$producers" || fail "noopt: the program is not built at -O0"
+    grep -qE -- ' -O[1-3s]' <<<"$producers" && fail "noopt: a unit is built with optimisation"
+    return 0
 }
 
 run_case "$@"
