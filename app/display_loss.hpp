@@ -11,3 +11,12 @@
 // the handler that was in place before them, so installing it first also
 // covers the whole of SDL's start-up. Does nothing in a build without X11.
 void end_at_once_on_display_loss();
+
+// On a quit request: the SDL2-based SDL 1.2 also reports a broken
+// connection to a Wayland compositor as a quit, which would end the
+// program with status 0 as if the user had asked. So where SDL draws
+// through its Wayland driver, this checks that the compositor still takes
+// a connection, and where it does not, ends the process at once with
+// status 1 and the line of a lost X display. Costs nothing on any other
+// driver, and does nothing in a build for Windows or the browser.
+void end_at_once_if_compositor_gone();

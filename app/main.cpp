@@ -21,6 +21,8 @@
 static void handle_event(const SDL_Event& event, bool& running)
 {
     if (event.type == SDL_QUIT) {
+        // A compositor gone is no quit of the user's: that ends here.
+        end_at_once_if_compositor_gone();
         running = false;
     } else if (event.type == SDL_KEYDOWN) {
         // Only the key symbol counts: Shift+Space is still Space.

@@ -1,4 +1,4 @@
-# What the end-to-end scripts share (e2e.sh, wine.sh): the real
+# What the end-to-end scripts share (e2e.sh, wine.sh, wayland.sh): the real
 # colour-bands on a virtual X server, real key presses through xdotool,
 # screenshots through xwd checked against the field. Source this file;
 # it brings tests/lib/test-lib.sh, defines functions only, and ends the
@@ -14,6 +14,9 @@
 
 demo_pid=""
 when_finished end_virtual_session
+# A rectangle of the screen, X Y W H, that exact-frame checks leave out:
+# where a compositor draws its pointer over the picture.
+left_out=()
 
 # What the case saw, after its FAIL line.
 on_failure() {
@@ -154,7 +157,7 @@ same() {
 # second allow since the demo started.
 expect_exact_frame() {
     local max_t=$(( (SECONDS - started_at + 2) * 50000 ))
-    if ! "${FRAME_MATCH:?}" find "$work/$1.xwd" "$max_t"; then
+    if ! "${FRAME_MATCH:?}" find "$work/$1.xwd" "$max_t" "${left_out[@]}"; then
         # Kept for a look: the scratch folder goes with the test.
         cp "$work/$1.xwd" "$PWD/failed-$case_name-$1.xwd" 2>/dev/null
         fail "screenshot $1 is not a frame of the field (kept as $PWD/failed-$case_name-$1.xwd)"

@@ -1,10 +1,13 @@
 // Reads 640 x 480 screenshots, as xwd takes them or as binary PPM, and
 // checks them against the colour-band field.
 //
-//   frame_match find SHOT MAX_T   prints "step T" and exits 0 when the
+//   frame_match find SHOT MAX_T [X Y W H]
+//                                 prints "step T" and exits 0 when the
 //                                 picture is, pixel for pixel, the field
 //                                 at some step T in 1..MAX_T; exits 1 if
-//                                 no step matches
+//                                 no step matches. A rectangle, where
+//                                 given, is left out: the pixels a
+//                                 compositor's pointer covers
 //   frame_match same A B          exits 0 when both show the same pixels
 //
 // Exit status 2 means a file could not be read as a 640 x 480 screenshot.
@@ -122,8 +125,15 @@ std::uint32_t field_rgb(int x, int y)
            std::uint32_t(blue_at(x, y));
 }
 
+// The rectangle left out of the comparison, empty unless given.
+struct Rectangle {
+    int x = 0, y = 0, w = 0, h = 0;
+} left_out;
+
 bool pixel_matches(const Screenshot& shot, int x, int y)
 {
+    if (x >= left_out.x && x < left_out.x + left_out.w && y >= left_out.y && y < left_out.y + left_out.h)
+        return true;
     return shot.rgb[size_t(y) * width + x] == field_rgb(x, y);
 }
 
@@ -177,10 +187,13 @@ int compare(const char* a, const char* b)
 
 int main(int argc, char* argv[])
 {
-    if (argc == 4 && std::strcmp(argv[1], "find") == 0)
+    if ((argc == 4 || argc == 8) && std::strcmp(argv[1], "find") == 0) {
+        if (argc == 8)
+            left_out = {std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
         return find_step(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)));
+    }
     if (argc == 4 && std::strcmp(argv[1], "same") == 0)
         return compare(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: frame_match find SHOT MAX_T | frame_match same A B\n");
+    std::fprintf(stderr, "usage: frame_match find SHOT MAX_T [X Y W H] | frame_match same A B\n");
     return 2;
 }
