@@ -24,6 +24,8 @@ template <int length>
 
 #include <X11/Xlib.h>
 
+#include <csignal>
+
 // Xlib's own handlers call exit(), which runs SDL_Quit; with the server
 // gone, or the window gone, SDL's teardown then waits for an event that
 // never comes, spinning a core.
@@ -39,6 +41,10 @@ static int end_on_refused_request(Display*, XErrorEvent*)
 
 void end_at_once_on_display_loss()
 {
+    // A request written to a server that has gone would otherwise end the
+    // process by SIGPIPE (status 141, nothing said) before Xlib sees the
+    // connection fail; ignored, the write fails and the handler below runs.
+    signal(SIGPIPE, SIG_IGN);
     // The handlers are Xlib's, for every display of the process, so they
     // also cover the connections SDL opens, whichever SDL 1.2 library runs.
     XSetIOErrorHandler(end_on_lost_connection);

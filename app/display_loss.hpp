@@ -9,7 +9,10 @@
 // would otherwise turn into exit() (the window destroyed under the
 // program). Both SDL 1.2 libraries hand errors they do not expect on to
 // the handler that was in place before them, so installing it first also
-// covers the whole of SDL's start-up. Does nothing in a build without X11.
+// covers the whole of SDL's start-up. SIGPIPE is ignored from then on, so
+// that a request written to a server that has gone fails, and reaches
+// the handler, instead of killing the process with nothing said. Does
+// nothing in a build without X11.
 void end_at_once_on_display_loss();
 
 // On a quit request: the SDL2-based SDL 1.2 also reports a broken

@@ -30,19 +30,35 @@ __attribute__((noinline)) static void put_narrow_pixel(const SDL_Surface* surfac
     }
 }
 
+// Row y of a surface. One row pointer for every depth: a 2- or 4-byte
+// surface's pitch is a whole number of pixels, so the row starts on a
+// pixel of its own.
+static inline Uint8* row_of(const SDL_Surface* surface, int y)
+{
+    return static_cast<Uint8*>(surface->pixels) + y * surface->pitch;
+}
+
 void put_pixel(SDL_Surface* surface, int x, int y, int r, int g, int b)
 {
     const Uint32 colour = SDL_MapRGB(surface->format, r, g, b);
-    // One row pointer for every depth: a 2- or 4-byte surface's pitch is a
-    // whole number of pixels, so the row starts on a pixel of its own.
-    Uint8* const row = static_cast<Uint8*>(surface->pixels) + y * surface->pitch;
     // The screen is 32-bit: that depth is tested first and marked as the
     // likely one.
     if (__builtin_expect(surface->format->BytesPerPixel == 4, 1))
-        reinterpret_cast<Uint32*>(row)[x] = colour;
+        reinterpret_cast<Uint32*>(row_of(surface, y))[x] = colour;
     else
-        put_narrow_pixel(surface, row, x, colour);
+        put_narrow_pixel(surface, row_of(surface, y), x, colour);
 }
+
+// put_pixel for a surface already known to be 32-bit: the same SDL_MapRGB
+// call and the same store, without asking the depth again for every pixel.
+static inline void put_pixel_of_32_bits(SDL_Surface* surface, int x, int y, int r, int g, int b)
+{
+    const Uint32 colour = SDL_MapRGB(surface->format, r, g, b);
+    reinterpret_cast<Uint32*>(row_of(surface, y))[x] = colour;
+}
+
+// A pixel store of put_pixel's form, for the drawing loop to call.
+typedef void pixel_store(SDL_Surface* surface, int x, int y, int r, int g, int b);
 
 bool lock_surface_if_needed(SDL_Surface* surface)
 {
@@ -58,7 +74,9 @@ void unlock_surface_if_needed(SDL_Surface* surface)
 }
 
 // Column by column, top to bottom: the levels of a whole column are
-// worked out a block of rows at a time, then stored pixel by pixel.
+// worked out a block of rows at a time, then stored pixel by pixel with
+// store, put_pixel or the 32-bit one (draw_columns_of_screen chooses).
+template <pixel_store store>
 __attribute__((always_inline)) static inline void draw_columns(SDL_Surface* screen)
 {
     static_assert(frame_height % column_block == 0, "a column must split into whole blocks");
@@ -92,10 +110,21 @@ __attribute__((always_inline)) static inline void draw_columns(SDL_Surface* scre
             channel_levels(&blue_y[y], blue_x, &levels[2][y]);
         }
         // Unrolled, the loop's own count and test come once every few pixels.
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int y = 0; y < frame_height; ++y)
-            put_pixel(&column, 0, y, levels[0][y], levels[1][y], levels[2][y]);
+            store(&column, 0, y, levels[0][y], levels[1][y], levels[2][y]);
     }
+}
+
+// The store is chosen here, once a frame, by the screen's depth: 32 bits,
+// the screen's own, with no depth test in the loop; any other, through
+// put_pixel. The loop itself is the same.
+__attribute__((always_inline)) static inline void draw_columns_of_screen(SDL_Surface* screen)
+{
+    if (screen->format->BytesPerPixel == 4)
+        draw_columns<put_pixel_of_32_bits>(screen);
+    else
+        draw_columns<put_pixel>(screen);
 }
 
 // On x86-64 the drawing loop is built twice, and the one for the machine
@@ -110,13 +139,13 @@ __attribute__((always_inline)) static inline void draw_columns(SDL_Surface* scre
 // values live across its calls would crowd the store loop's registers.
 __attribute__((noinline)) static void draw_field_baseline(SDL_Surface* screen)
 {
-    draw_columns(screen);
+    draw_columns_of_screen(screen);
 }
 
 #if defined(__x86_64__) && !defined(COLOUR_BANDS_BASELINE_ONLY)
 __attribute__((target("avx2"), noinline)) static void draw_field_avx2(SDL_Surface* screen)
 {
-    draw_columns(screen);
+    draw_columns_of_screen(screen);
 }
 
 static bool cpu_has_avx2()
