@@ -110,7 +110,7 @@ __attribute__((always_inline)) static inline void draw_columns(SDL_Surface* scre
             channel_levels(&blue_y[y], blue_x, &levels[2][y]);
         }
         // Unrolled, the loop's own count and test come once every few pixels.
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int y = 0; y < frame_height; ++y)
             store(&column, 0, y, levels[0][y], levels[1][y], levels[2][y]);
     }

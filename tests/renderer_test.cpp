@@ -71,15 +71,16 @@ size_t bytes_written(const TestSurface& s)
     return n;
 }
 
-// Checks every pixel of a 640 x 480 x 32 surface against the field's
-// levels as they stand.
-void expect_frame_is_the_field(const TestSurface& s)
+// Checks every pixel of a 640 x 480 surface of that depth against the
+// field's levels as they stand, as put_pixel stores them there.
+void expect_frame_is_the_field(const TestSurface& s, int bytes_per_pixel = 4)
 {
+    const Uint32 kept = bytes_per_pixel == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes_per_pixel)) - 1;
     long mismatches = 0;
     for (int x = 0; x < frame_width; ++x)
         for (int y = 0; y < frame_height; ++y) {
-            const Uint32 want = s.mapped(red_at(x, y), green_at(x, y), blue_at(x, y));
-            if (stored_at(s, x, y, 4) != want && ++mismatches <= 5)
+            const Uint32 want = s.mapped(red_at(x, y), green_at(x, y), blue_at(x, y)) & kept;
+            if (stored_at(s, x, y, bytes_per_pixel) != want && ++mismatches <= 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << " t=" << frame_counter;
         }
     EXPECT_EQ(mismatches, 0);
@@ -317,6 +318,28 @@ TEST(RenderFrame, WholeFrameIsTheFieldAndPausedFramesRepeatIt)
     for (int y = 0; y < 480; ++y)
         for (int i = 2560; i < 2560 + 64; ++i)
             ASSERT_EQ(s.memory[y * (2560 + 64) + i], sentinel) << "row " << y;
+}
+
+// The screen's 32 bits take a store chosen once a frame; every other
+// depth goes through put_pixel's own choice, pixel by pixel.
+TEST(RenderFrame, EveryDepthIsTheField)
+{
+    for (int bytes_per_pixel : {1, 2, 3, 4}) {
+        SCOPED_TRACE(::testing::Message() << bytes_per_pixel << " bytes a pixel");
+        reset_field();
+        frame_counter = 4321;
+        // A pitch of whole pixels, wider than the row.
+        const int row = 640 * bytes_per_pixel, pitch = row + 4 * bytes_per_pixel;
+        TestSurface s(640, 480, bytes_per_pixel, pitch);
+        reset_sdl_calls();
+        render_frame(s.surface);
+        EXPECT_EQ(sdl_calls.map_rgb_calls, 640L * 480);
+        expect_frame_is_the_field(s, bytes_per_pixel);
+        // Only the picture is written: the padding after each row stays.
+        for (int y = 0; y < 480; ++y)
+            for (int i = row; i < pitch; ++i)
+                ASSERT_EQ(s.memory[y * pitch + i], sentinel) << "row " << y;
+    }
 }
 
 TEST(RenderFrame, LastPixelIsElement307199)
