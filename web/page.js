@@ -9,9 +9,10 @@ const statusLine = document.getElementById("status");
 const messages = document.getElementById("messages");
 const fullscreenButton = document.getElementById("fullscreen");
 const endButton = document.getElementById("end");
+const startButton = document.getElementById("start");
 
-// loading, running (its mode set and a frame drawn), ended or failed;
-// kept on the page too, for whoever drives it.
+// waiting (for Start), loading, running (its mode set and a frame drawn),
+// ended or failed; kept on the page too, for whoever drives it.
 let state = "loading";
 function enter(next) {
   state = next;
@@ -23,10 +24,17 @@ function say(text, failed = false) {
   statusLine.classList.toggle("failed", failed);
 }
 
+// Once the demo is over, the controls that pressed its keys can do no more.
+function disableControls() {
+  fullscreenButton.disabled = true;
+  endButton.disabled = true;
+}
+
 function cannotStart(reason) {
   if (state === "ended" || state === "failed")
     return;
   enter("failed");
+  disableControls();
   say("colour-bands could not start: " + reason, true);
 }
 
@@ -65,6 +73,10 @@ function sortKey(event) {
   } else if (event.repeat) {
     event.preventDefault();
     event.stopImmediatePropagation();
+  } else if (event.type === "keydown" && isSpace(event)) {
+    // Each Space that reaches the program pauses or resumes it.
+    paused = !paused;
+    sayRunning();
   }
 }
 for (const type of ["keydown", "keypress", "keyup"])
@@ -102,14 +114,20 @@ if (!requestFullscreen) {
     } catch (error) {
       refused(error);
     }
-    canvas.focus();
+    canvas.focus({ preventScroll: true });
   });
 }
 
-// Keys reach the page only while it has the focus.
+// Whether the picture stands still: every Space the program is given
+// turns it, as it turns the program's own.
+let paused = false;
+
+// Running or paused; keys reach the page only while it has the focus.
 function sayRunning() {
-  if (state === "running")
-    say(document.hasFocus() ? "Running." : "Running; keys reach it once this page has the focus.");
+  if (state !== "running")
+    return;
+  const now = paused ? "Paused." : "Running.";
+  say(document.hasFocus() ? now : now.replace(".", "; keys reach it once this page has the focus."));
 }
 window.addEventListener("focus", sayRunning);
 window.addEventListener("blur", sayRunning);
@@ -136,7 +154,8 @@ var Module = {
     if (state !== "loading")
       return;
     enter("running");
-    canvas.focus();
+    // The picture takes the keys; the page around it stays where it is.
+    canvas.focus({ preventScroll: true });
     sayRunning();
   },
   onAbort: (what) => cannotStart(plainReason(what)),
@@ -144,27 +163,60 @@ var Module = {
     if (state === "failed")
       return;
     enter("ended");
+    disableControls();
     say("The demo ended at " + new Date().toLocaleTimeString() + " with status " + status + ".");
     document.body.dataset.exitStatus = String(status);
   },
 };
 
 // An abort, said on the page already, also rejects a promise that nothing
-// waits on; that is not one more error.
+// waits on; that is not one more error. While the page loads, a fetch of
+// the program file that fails in the network (no answer at all, where a
+// server's refusal is an abort) rejects one the same way: the runtime
+// asks for it, and nothing else waits on it.
 window.addEventListener("unhandledrejection", (event) => {
+  if (state === "loading" && event.reason instanceof TypeError)
+    cannotStart("its program file, colour-bands.wasm, could not be fetched: the network failed, " +
+                "or the server went away. Reload the page to try again.");
   if (state === "failed")
     event.preventDefault();
 });
 
 // The program comes as colour-bands.js and colour-bands.wasm, which a
 // browser fetches only from a web server, not from a file opened from disk.
-enter("loading");
-if (location.protocol === "file:") {
-  cannotStart("this page is a file opened from disk, and browsers load its program only from a web server. " +
-              "Serve its folder, for example with scripts/web, and open the address that prints.");
-} else {
+function loadProgram() {
+  enter("loading");
+  say("Loading colour-bands…");
   const program = document.createElement("script");
   program.src = "colour-bands.js";
   program.onerror = () => cannotStart("its script, colour-bands.js, could not be loaded.");
   document.body.appendChild(program);
+}
+
+// A visitor whose system asks for less motion chooses to start the moving
+// picture: Start, by a click, a tap or the keyboard. Everyone else gets it
+// at once.
+function waitForStart() {
+  enter("waiting");
+  say("Your system asks for less motion, so the picture waits: Start starts it.");
+  fullscreenButton.disabled = true;
+  endButton.disabled = true;
+  startButton.hidden = false;
+  startButton.addEventListener("click", () => {
+    startButton.hidden = true;
+    fullscreenButton.disabled = false;
+    endButton.disabled = false;
+    loadProgram();
+  }, { once: true });
+  startButton.focus({ preventScroll: true });
+}
+
+if (location.protocol === "file:") {
+  enter("loading");
+  cannotStart("this page is a file opened from disk, and browsers load its program only from a web server. " +
+              "Serve its folder, for example with scripts/web, and open the address that prints.");
+} else if (window.matchMedia && matchMedia("(prefers-reduced-motion: reduce)").matches) {
+  waitForStart();
+} else {
+  loadProgram();
 }

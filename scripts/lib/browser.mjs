@@ -18,7 +18,9 @@ function onPath(...names) {
   throw new Error(`none of ${names.join(", ")} is on PATH`);
 }
 
-export function launchBrowser(name = "chromium") {
+// The browser NAME; with reducedMotion, one whose visitor asks for reduced
+// motion, as a system's setting does.
+export function launchBrowser(name = "chromium", { reducedMotion = false } = {}) {
   if (name === "firefox") {
     return puppeteer.launch({
       browser: "firefox",
@@ -32,6 +34,7 @@ export function launchBrowser(name = "chromium") {
         "datareporting.policy.dataSubmissionEnabled": false,
         "network.captive-portal-service.enabled": false,
         "network.connectivity-service.enabled": false,
+        ...(reducedMotion ? { "ui.prefersReducedMotion": 1 } : {}),
       },
     });
   }
@@ -40,6 +43,7 @@ export function launchBrowser(name = "chromium") {
     headless: true,
     args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required",
+           ...(reducedMotion ? ["--force-prefers-reduced-motion"] : []),
            // Chromium will not start as root without it; the project's users are not root.
            ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])],
   });

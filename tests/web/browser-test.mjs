@@ -136,7 +136,23 @@ const otherKeys = ["KeyA", "Enter", "ArrowLeft", "Digit7", "F2"];
 const messages = [];
 const servers = [];
 
-async function openPage(browser, { folder = site, url, viewport, running = true } = {}) {
+// A server of the site's folder whose every request for the program file
+// ends with the connection cut, answered by nothing.
+async function serveDroppingWasm(folder) {
+  const server = await serve(folder);
+  const [answer] = server.listeners("request");
+  server.removeAllListeners("request");
+  server.on("request", (request, response) => {
+    if (request.url.includes("colour-bands.wasm"))
+      request.socket.destroy();
+    else
+      answer(request, response);
+  });
+  return server;
+}
+
+async function openPage(browser, { folder = site, url, viewport, running = true, waiting = false,
+                                   dropWasm = false } = {}) {
   const page = await browser.newPage();
   page.on("console", (message) => messages.push(message.text()));
   page.on("pageerror", (error) => messages.push("page error: " + error.message));
@@ -151,13 +167,16 @@ async function openPage(browser, { folder = site, url, viewport, running = true 
   if (caseName === "keys_stay_the_browsers")
     await watchKeys(page);
   if (!url) {
-    const server = await serve(folder);
+    const server = dropWasm ? await serveDroppingWasm(folder) : await serve(folder);
     servers.push(server);
     url = `http://127.0.0.1:${server.address().port}/`;
   }
   const startedAt = Date.now();
   await page.goto(url);
-  if (running) {
+  if (waiting) {
+    await page.waitForFunction(() => document.body.dataset.state === "waiting", { timeout: 20000 })
+      .catch(() => fail("the page does not wait for Start"));
+  } else if (running) {
     await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 20000 })
       .catch(() => fail("the page never says it runs"));
     await sleep(500);
@@ -168,7 +187,11 @@ async function openPage(browser, { folder = site, url, viewport, running = true 
   return { page, startedAt };
 }
 
-async function expectCannotStart(browser, options, words) {
+// The page opened with OPTIONS says it could not start, and why, in WORDS.
+// The failure under test is an uncaught error too (the runtime's abort,
+// or its rejected fetch), which Firefox reports even where the page has
+// handled it; UNDER_TEST matches it.
+async function expectCannotStart(browser, options, words, underTest = /Aborted\(/) {
   const { page } = await openPage(browser, { ...options, running: false });
   const line = await statusText(page);
   console.log(line);
@@ -176,11 +199,9 @@ async function expectCannotStart(browser, options, words) {
     fail(`the page says "${line}"`);
   if ((await page.$eval("#messages", (p) => p.textContent)) !== "")
     fail("the runtime's own words are on the page");
-  // The runtime's abort is an uncaught error too, which Firefox reports
-  // even where the page has handled it; it is the failure under test.
-  const abort = messages.findIndex((text) => /^page error: .*Aborted\(/.test(text));
-  if (abort >= 0)
-    messages.splice(abort, 1);
+  const reported = messages.findIndex((text) => text.startsWith("page error: ") && underTest.test(text));
+  if (reported >= 0)
+    messages.splice(reported, 1);
 }
 
 // The centre of an element of the page, in the page's pixels.
@@ -200,11 +221,16 @@ const cases = {
     expectExactFrame(await readCanvas(page), startedAt);
   },
   async space_pauses_and_resumes(browser) {
+    // The status line says so too, as it changes.
     const { page, startedAt } = await openPage(browser);
     await page.keyboard.press(space);
     const paused = await expectPausedOnAFrame(page, startedAt);
+    if ((await statusText(page)) !== "Paused.")
+      fail(`the page says "${await statusText(page)}" while paused`);
     await page.keyboard.press(space);
     await expectResumed(page, paused);
+    if ((await statusText(page)) !== "Running.")
+      fail(`the page says "${await statusText(page)}" once running again`);
   },
   async shift_space_toggles(browser) {
     const { page, startedAt } = await openPage(browser);
@@ -251,6 +277,11 @@ const cases = {
     const top = await page.$eval("#canvas", (canvas) => canvas.getBoundingClientRect().top);
     if (top !== canvasTop)
       fail(`the picture moved from ${canvasTop} to ${top} px at the end`);
+    // The controls that pressed its keys can do nothing now.
+    const enabled = await page.$$eval("button", (buttons) =>
+      buttons.filter((button) => !button.hidden && !button.disabled).map((button) => button.id));
+    if (enabled.length > 0)
+      fail(`after the end, ${enabled.join(" and ")} can still be pressed`);
   },
   async keys_stay_the_browsers(browser) {
     // Only Space and Escape are the program's: every other key keeps its
@@ -318,6 +349,58 @@ const cases = {
     await page.touchscreen.tap(end.x, end.y);
     await expectEndedWithStatus0(page);
   },
+  async phone_held_sideways(browser) {
+    // 844 x 390: all of the picture on the screen at once, beside the
+    // heading, the status line and End, and none of it scrolled away by
+    // the picture taking the focus.
+    const viewport = { width: 844, height: 390, isMobile: browserName === "chromium", hasTouch: true };
+    const { page, startedAt } = await openPage(browser, { viewport });
+    const seen = await page.evaluate(() => {
+      const inside = (id) => {
+        const box = document.getElementById(id).getBoundingClientRect();
+        return box.top >= 0 && box.left >= 0 && box.bottom <= innerHeight + 0.5 && box.right <= innerWidth + 0.5;
+      };
+      const box = document.getElementById("canvas").getBoundingClientRect();
+      return { canvas: inside("canvas"), heading: inside("heading"), status: inside("status"), end: inside("end"),
+               width: box.width, height: box.height, scrolled: window.scrollY,
+               wide: document.documentElement.scrollWidth > innerWidth };
+    });
+    console.log(JSON.stringify(seen));
+    if (!seen.canvas || seen.wide)
+      fail("the picture is not all on the screen");
+    if (!seen.heading || !seen.status || !seen.end || seen.scrolled !== 0)
+      fail("the heading, the status line or End is off the screen");
+    if (Math.abs(seen.width / seen.height - 4 / 3) > 0.01)
+      fail("the picture is not 4:3");
+    await page.keyboard.press(space);
+    await expectPausedOnAFrame(page, startedAt);
+  },
+  async wasm_network_failure(browser) {
+    // The program file's request dropped by the network, as a lost
+    // connection drops it: no answer at all.
+    await expectCannotStart(browser, { dropWasm: true }, "could not be fetched", /TypeError/);
+  },
+  async reduced_motion_waits_for_start(browser) {
+    // This browser was started asking for reduced motion: the page waits,
+    // with its warning, until Start; then it runs as anywhere else.
+    const { page } = await openPage(browser, { waiting: true });
+    if ((await state(page)) !== "waiting" || !/Start starts it/.test(await statusText(page)))
+      fail(`the page says "${await statusText(page)}" before Start`);
+    if (!(await page.$eval("#warning", (p) => p.textContent)).startsWith("Photosensitivity warning"))
+      fail("no photosensitivity warning by the picture");
+    const blank = await readCanvas(page);
+    await sleep(500);
+    if (!blank.equals(await readCanvas(page)) || blank.some((byte) => byte !== 0))
+      fail("the picture is drawn before Start");
+    const startedAt = Date.now();
+    await page.click("#start");
+    await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 20000 })
+      .catch(() => fail("Start did not start it"));
+    await sleep(500);
+    await expectMoving(page);
+    await page.keyboard.press(space);
+    await expectPausedOnAFrame(page, startedAt);
+  },
   async wasm_missing(browser) {
     await expectCannotStart(browser, { folder: brokenSite("missing") }, "could not be loaded");
   },
@@ -337,7 +420,7 @@ if (!site || !existsSync(join(site, "index.html"))) {
 ({ launchBrowser } = await import("../../scripts/lib/browser.mjs"));
 ({ serve } = await import("../../scripts/lib/serve.mjs"));
 work = mkdtempSync(join(tmpdir(), "colour-bands-web-"));
-const browser = await launchBrowser(browserName);
+const browser = await launchBrowser(browserName, { reducedMotion: caseName === "reduced_motion_waits_for_start" });
 let status = 0;
 try {
   await run(browser);
