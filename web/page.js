@@ -132,6 +132,17 @@ function sayRunning() {
 window.addEventListener("focus", sayRunning);
 window.addEventListener("blur", sayRunning);
 
+// The runtime's SDL listens for the page's "unload", to hand the program a
+// quit as it goes. That event is deprecated, and a listener for it keeps
+// the page out of the browser's back/forward cache; the page going away
+// takes the program with it all the same. This one registration, and no
+// other, is left out.
+const addWindowListener = window.addEventListener;
+window.addEventListener = function (type, ...rest) {
+  if (type !== "unload")
+    addWindowListener.call(this, type, ...rest);
+};
+
 var Module = {
   canvas: canvas,
   // The program writes only its two failure lines; the runtime's own

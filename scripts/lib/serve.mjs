@@ -6,13 +6,17 @@
 //
 // Only GET and HEAD are answered (405 otherwise); a path that cannot be
 // decoded gets 400; nothing outside the folder is served, through a
-// symbolic link neither. A port that is taken or not a port ends it with
-// one line and status 1. Imported, serve(folder, port) listens and
-// resolves to the server.
+// symbolic link neither. A page, script or program file goes compressed to
+// a browser that asks for brotli or gzip, where its FILE.br or FILE.gz is
+// beside it (scripts/lib/precompress.mjs). Every answer may be kept by
+// the browser, to be asked again each time (its ETag says whether it
+// changed). A port that is taken or not a port ends it with one line and
+// status 1. Imported, serve(folder, port) listens and resolves to the
+// server.
 import { createServer } from "node:http";
 import { realpathSync } from "node:fs";
 import { realpath } from "node:fs/promises";
-import { join, sep } from "node:path";
+import { extname, join, sep } from "node:path";
 import { pathToFileURL } from "node:url";
 import send from "send";
 
@@ -25,6 +29,20 @@ async function fileInside(root, pathname) {
   } catch {
     return null;
   }
+}
+
+// The files that may have compressed forms beside them, by their types,
+// and those forms, best first.
+const types = { ".html": "text/html; charset=UTF-8", ".js": "application/javascript; charset=UTF-8",
+                ".wasm": "application/wasm" };
+const encodings = [["br", ".br"], ["gzip", ".gz"]];
+
+// Whether the request's Accept-Encoding takes CODING (not at q=0).
+function accepts(request, coding) {
+  return (request.headers["accept-encoding"] || "").split(",").some((part) => {
+    const [name, ...parameters] = part.trim().toLowerCase().split(";");
+    return name.trim() === coding && !parameters.some((p) => /^\s*q=0(\.0*)?\s*$/.test(p));
+  });
 }
 
 function refuse(response, status, headers = {}) {
@@ -56,13 +74,33 @@ export function serve(folder, port = 0) {
       refuse(response, 404);
       return;
     }
-    // send finds the file again from the same path, answers with its type
+    // The compressed form the browser takes, if the file has one.
+    const index = (name) => (name.endsWith("/") ? name + "index.html" : name);
+    let path = new URL(request.url, "http://localhost").pathname;
+    const type = types[extname(index(pathname))];
+    let encoding = null;
+    for (const [coding, suffix] of type ? encodings : []) {
+      if (accepts(request, coding) && await fileInside(root, index(pathname) + suffix) !== null) {
+        path = index(path) + suffix;
+        encoding = coding;
+        break;
+      }
+    }
+    // send finds the file again from that path, answers with its type
     // (application/wasm for .wasm), length and validators, and turns a
     // folder into its index.html.
-    send(request, new URL(request.url, "http://localhost").pathname, { root, index: ["index.html"] })
+    send(request, path, { root, index: ["index.html"] })
       .on("error", (error) => refuse(response, error.status || 500))
       .on("directory", () => refuse(response, 404))
-      .on("headers", (res) => res.setHeader("Cache-Control", "no-store"))
+      .on("headers", (res) => {
+        res.setHeader("Cache-Control", "no-cache");
+        if (type)
+          res.setHeader("Vary", "Accept-Encoding");
+        if (encoding) {
+          res.setHeader("Content-Encoding", encoding);
+          res.setHeader("Content-Type", type);
+        }
+      })
       .pipe(response);
   });
   return new Promise((done, fail) => {

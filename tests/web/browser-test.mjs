@@ -99,6 +99,20 @@ async function expectEndedWithStatus0(page) {
     fail(`ended with status ${exitStatus}: "${line}"`);
 }
 
+// Every listener for "unload" any script registers on the window, before
+// the page's scripts run.
+async function watchUnloadListeners(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.unloadListeners = 0;
+    const add = EventTarget.prototype.addEventListener;
+    EventTarget.prototype.addEventListener = function (type, ...rest) {
+      if (type === "unload" && this === window)
+        window.unloadListeners += 1;
+      return add.call(this, type, ...rest);
+    };
+  });
+}
+
 // The page's own key listeners come after this one, registered before
 // the page's scripts run; whether each key-down was cancelled is read
 // once its dispatch is over.
@@ -166,6 +180,8 @@ async function openPage(browser, { folder = site, url, viewport, running = true,
     await page.setViewport(viewport);
   if (caseName === "keys_stay_the_browsers")
     await watchKeys(page);
+  if (caseName === "no_unload_listener")
+    await watchUnloadListeners(page);
   if (!url) {
     const server = dropWasm ? await serveDroppingWasm(folder) : await serve(folder);
     servers.push(server);
@@ -400,6 +416,18 @@ const cases = {
     await expectMoving(page);
     await page.keyboard.press(space);
     await expectPausedOnAFrame(page, startedAt);
+  },
+  async no_unload_listener(browser) {
+    // A listener for "unload" keeps a page out of the back/forward cache:
+    // none is left registered, the runtime's included, and the page says
+    // what it is to a search engine.
+    const { page } = await openPage(browser);
+    const registered = await page.evaluate(() => window.unloadListeners);
+    if (registered !== 0)
+      fail(`${registered} listeners for "unload" on the window`);
+    const description = await page.$eval('meta[name="description"]', (meta) => meta.content).catch(() => "");
+    if (!/moving bands of colour/.test(description))
+      fail("no meta description of the page");
   },
   async wasm_missing(browser) {
     await expectCannotStart(browser, { folder: brokenSite("missing") }, "could not be loaded");

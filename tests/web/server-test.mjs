@@ -11,6 +11,7 @@ import { createServer, request } from "node:http";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { brotliDecompressSync, brotliCompressSync, gunzipSync, gzipSync } from "node:zlib";
 import { caseToRun, fail } from "./cases.mjs";
 
 const caseName = process.argv[2];
@@ -20,12 +21,15 @@ const serveScript = join(dirname(fileURLToPath(import.meta.url)), "../../scripts
 // The folder served: a page, a program file, and beside the folder a
 // secret that links inside it point at.
 let work, folder;
+const program = Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]);
 function makeFolder() {
   work = mkdtempSync(join(tmpdir(), "colour-bands-serve-"));
   folder = join(work, "site");
   mkdirSync(join(folder, "inner"), { recursive: true });
   writeFileSync(join(folder, "index.html"), "<p>the page</p>\n");
-  writeFileSync(join(folder, "program.wasm"), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+  writeFileSync(join(folder, "program.wasm"), program);
+  writeFileSync(join(folder, "program.wasm.br"), brotliCompressSync(program));
+  writeFileSync(join(folder, "program.wasm.gz"), gzipSync(program));
   writeFileSync(join(work, "secret.txt"), "not for the web\n");
   mkdirSync(join(work, "secrets"));
   writeFileSync(join(work, "secrets", "key.txt"), "not for the web either\n");
@@ -34,14 +38,15 @@ function makeFolder() {
   symlinkSync(join(folder, "index.html"), join(folder, "inner", "page.html"));
 }
 
-// One request, its path sent exactly as given: status, headers and body.
-function ask(port, method, path) {
+// One request, its path sent exactly as given: status, headers and body
+// (as text, and as the bytes that came).
+function ask(port, method, path, headers = {}) {
   return new Promise((done, failed) => {
-    const asking = request({ host: "127.0.0.1", port, method, path }, (response) => {
+    const asking = request({ host: "127.0.0.1", port, method, path, headers }, (response) => {
       const chunks = [];
       response.on("data", (chunk) => chunks.push(chunk));
       response.on("end", () => done({ status: response.statusCode, headers: response.headers,
-                                      body: Buffer.concat(chunks).toString() }));
+                                      bytes: Buffer.concat(chunks), body: Buffer.concat(chunks).toString() }));
     });
     asking.on("error", failed);
     asking.end();
@@ -88,6 +93,38 @@ const cases = {
     const page = await expectStatus(port, "GET", "/", 200);
     if (!page.headers["content-type"].startsWith("text/html") || page.headers["content-length"] !== "16")
       fail(`the page came as ${page.headers["content-type"]}, ${page.headers["content-length"]} bytes`);
+  },
+  async compressed_when_asked(port) {
+    // The program file in the form the browser takes, brotli first, with
+    // its own type; as it is to one that asks for neither.
+    const unpack = { br: brotliDecompressSync, gzip: gunzipSync, none: (bytes) => bytes };
+    for (const [asked, coding] of [["gzip, deflate, br", "br"], ["gzip", "gzip"], ["br;q=0, gzip", "gzip"],
+                                   ["", "none"], ["identity", "none"]]) {
+      const answer = await ask(port, "GET", "/program.wasm", asked ? { "Accept-Encoding": asked } : {});
+      const encoding = answer.headers["content-encoding"] || "none";
+      console.log(`Accept-Encoding "${asked}": ${answer.status}, ${encoding}, ${answer.headers["content-type"]}`);
+      if (answer.status !== 200 || encoding !== coding || answer.headers["content-type"] !== "application/wasm")
+        fail(`asked for "${asked}", got ${answer.status} ${encoding} ${answer.headers["content-type"]}`);
+      if (!unpack[coding](answer.bytes).equals(program))
+        fail(`the ${coding} form is not the program file`);
+      if (answer.headers.vary !== "Accept-Encoding")
+        fail("the answer does not say it varies with Accept-Encoding");
+    }
+    // A file with no compressed form beside it goes as it is.
+    const page = await ask(port, "GET", "/", { "Accept-Encoding": "br, gzip" });
+    if (page.headers["content-encoding"] || page.body !== "<p>the page</p>\n")
+      fail("the page, which has no compressed form, was not sent as it is");
+  },
+  async revisit_from_cache(port) {
+    // Every answer may be kept and must be asked for again: the second
+    // visit is answered "not modified", with nothing to fetch.
+    const first = await expectStatus(port, "GET", "/program.wasm", 200);
+    if (first.headers["cache-control"] !== "no-cache" || !first.headers.etag)
+      fail(`cached as "${first.headers["cache-control"]}", ETag ${first.headers.etag}`);
+    const again = await ask(port, "GET", "/program.wasm", { "If-None-Match": first.headers.etag });
+    console.log(`again: ${again.status}`);
+    if (again.status !== 304 || again.bytes.length !== 0)
+      fail(`the revisit got ${again.status} and ${again.bytes.length} bytes`);
   },
   async nothing_outside_the_folder(port) {
     for (const path of ["/linked.txt", "/linked-folder/key.txt", "/../secret.txt", "/%2e%2e/secret.txt",
