@@ -130,12 +130,13 @@ async function cancelledKeys(page) {
   });
 }
 
-// The site with its program file missing or damaged, as a folder of its own.
+// The site with its program file missing or damaged, as a folder of its
+// own, none of its compressed forms either.
 function brokenSite(how) {
   const folder = join(work, "site-" + how);
   mkdirSync(folder);
   for (const name of readdirSync(site))
-    if (name !== "colour-bands.wasm")
+    if (!name.startsWith("colour-bands.wasm"))
       copyFileSync(join(site, name), join(folder, name));
   if (how === "damaged")
     writeFileSync(join(folder, "colour-bands.wasm"), "<html>not found</html>\n");
