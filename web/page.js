@@ -222,6 +222,11 @@ function waitForStart() {
   startButton.focus({ preventScroll: true });
 }
 
+// Once it has loaded, the page keeps its files for the next visit, with
+// no network then (service-worker.js). The browser offers to install it.
+if ("serviceWorker" in navigator && location.protocol !== "file:")
+  window.addEventListener("load", () => navigator.serviceWorker.register("service-worker.js").catch(() => {}));
+
 if (location.protocol === "file:") {
   enter("loading");
   cannotStart("this page is a file opened from disk, and browsers load its program only from a web server. " +

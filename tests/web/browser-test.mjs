@@ -167,7 +167,7 @@ async function serveDroppingWasm(folder) {
 }
 
 async function openPage(browser, { folder = site, url, viewport, running = true, waiting = false,
-                                   dropWasm = false } = {}) {
+                                   dropWasm = false, keepServer = false } = {}) {
   const page = await browser.newPage();
   page.on("console", (message) => messages.push(message.text()));
   page.on("pageerror", (error) => messages.push("page error: " + error.message));
@@ -183,9 +183,11 @@ async function openPage(browser, { folder = site, url, viewport, running = true,
     await watchKeys(page);
   if (caseName === "no_unload_listener")
     await watchUnloadListeners(page);
+  let server = null;
   if (!url) {
-    const server = dropWasm ? await serveDroppingWasm(folder) : await serve(folder);
-    servers.push(server);
+    server = dropWasm ? await serveDroppingWasm(folder) : await serve(folder);
+    if (!keepServer)
+      servers.push(server);
     url = `http://127.0.0.1:${server.address().port}/`;
   }
   const startedAt = Date.now();
@@ -201,7 +203,7 @@ async function openPage(browser, { folder = site, url, viewport, running = true,
     await page.waitForFunction(() => document.body.dataset.state === "failed", { timeout: 20000 })
       .catch(() => fail("the page never says it could not start"));
   }
-  return { page, startedAt };
+  return { page, startedAt, server };
 }
 
 // The page opened with OPTIONS says it could not start, and why, in WORDS.
@@ -429,6 +431,54 @@ const cases = {
     const description = await page.$eval('meta[name="description"]', (meta) => meta.content).catch(() => "");
     if (!/moving bands of colour/.test(description))
       fail("no meta description of the page");
+  },
+  async installable(browser) {
+    // An app a phone can install: the manifest, with its icons at the
+    // sizes it names; Chromium, which judges it, finds nothing missing.
+    const { page } = await openPage(browser);
+    const manifest = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel="manifest"]');
+      const response = await fetch(link.href);
+      const parsed = await response.json();
+      const icons = [];
+      for (const icon of parsed.icons) {
+        const image = new Image();
+        image.src = new URL(icon.src, link.href).href;
+        await image.decode();
+        icons.push({ sizes: icon.sizes, seen: `${image.naturalWidth}x${image.naturalHeight}` });
+      }
+      return { type: response.headers.get("content-type"), display: parsed.display, icons };
+    });
+    console.log(JSON.stringify(manifest));
+    if (!/manifest\+json/.test(manifest.type) || !["fullscreen", "standalone"].includes(manifest.display))
+      fail("no web app manifest for a full-screen or standalone app");
+    for (const size of ["192x192", "512x512"])
+      if (!manifest.icons.some((icon) => icon.sizes === size && icon.seen === size))
+        fail(`no ${size} icon`);
+    if (browserName === "chromium") {
+      const session = await page.createCDPSession();
+      const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+      console.log(`installability errors: ${JSON.stringify(installabilityErrors)}`);
+      if (installabilityErrors.length > 0)
+        fail(`Chromium would not install it: ${installabilityErrors.map((e) => e.errorId).join(", ")}`);
+    }
+  },
+  async offline_after_one_visit(browser) {
+    // Opened once, then with no server at all: it loads from what the page
+    // kept, moves, and pauses on an exact frame.
+    const { page, server } = await openPage(browser, { keepServer: true });
+    await page.waitForFunction(async () => (await navigator.serviceWorker.ready) && navigator.serviceWorker.controller,
+                               { timeout: 20000 }).catch(() => fail("no service worker took the page"));
+    server.closeAllConnections();
+    await new Promise((done) => server.close(done));
+    const startedAt = Date.now();
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 20000 })
+      .catch(() => fail("offline, the page never says it runs"));
+    await sleep(500);
+    await expectMoving(page);
+    await page.keyboard.press(space);
+    await expectPausedOnAFrame(page, startedAt);
   },
   async wasm_missing(browser) {
     await expectCannotStart(browser, { folder: brokenSite("missing") }, "could not be loaded");
