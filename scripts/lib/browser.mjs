@@ -1,11 +1,12 @@
 // Starts a headless browser from Debian's packages for puppeteer-core to
 // drive: Chromium over its DevTools protocol, or Firefox ESR over WebDriver
 // BiDi. The browser comes from CHROMIUM or FIREFOX, or from PATH (chromium,
-// firefox-esr, firefox). Never a browser download.
+// firefox-esr, firefox). Never a browser download. WebKit, driven over plain
+// WebDriver, comes from webkit.mjs.
 import { execFileSync } from "node:child_process";
 import puppeteer from "puppeteer-core";
 
-export const browserNames = ["chromium", "firefox"];
+export const browserNames = ["chromium", "firefox", "webkit"];
 
 function onPath(...names) {
   for (const name of names) {
@@ -20,7 +21,11 @@ function onPath(...names) {
 
 // The browser NAME; with reducedMotion, one whose visitor asks for reduced
 // motion, as a system's setting does.
-export function launchBrowser(name = "chromium", { reducedMotion = false } = {}) {
+export async function launchBrowser(name = "chromium", { reducedMotion = false } = {}) {
+  if (name === "webkit") {
+    const { launchWebKit } = await import("./webkit.mjs");
+    return launchWebKit();
+  }
   if (name === "firefox") {
     return puppeteer.launch({
       browser: "firefox",

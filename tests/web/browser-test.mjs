@@ -3,8 +3,9 @@
 // makes them, and the canvas read back pixel for pixel and checked against
 // the field, to the bit, by the native frame_match.
 //
-//   node browser-test.mjs --list            the cases, one a line
-//   node browser-test.mjs BROWSER CASE      (BROWSER: chromium or firefox)
+//   node browser-test.mjs --list [BROWSER]  the cases, one a line (webkit's
+//                                           are the ones every engine runs)
+//   node browser-test.mjs BROWSER CASE      (BROWSER: chromium, firefox or webkit)
 //
 // Reads SITE (the folder of the page, as scripts/web build prints it;
 // scripts/test passes it in), FRAME_MATCH (the native
@@ -291,7 +292,7 @@ const cases = {
     // The runtime's own chatter stays in the console, and nothing moves.
     if ((await page.$eval("body", (body) => body.innerText)).includes("SDL_Quit"))
       fail("the page shows the runtime's SDL_Quit line");
-    if (!messages.some((text) => text.includes("SDL_Quit")))
+    if (browserName !== "webkit" && !messages.some((text) => text.includes("SDL_Quit")))
       fail("the runtime's SDL_Quit line is not in the console either: did the program end through SDL_Quit?");
     const top = await page.$eval("#canvas", (canvas) => canvas.getBoundingClientRect().top);
     if (top !== canvasTop)
@@ -491,7 +492,14 @@ const cases = {
   },
 };
 
-const run = caseToRun(cases, browserName === "--list" ? browserName : caseName);
+// What WebKit runs: the cases every engine runs. The others need what
+// only puppeteer's engines give (touch, viewports, the console, requests
+// seen and cut, DevTools, media emulation, scripts before the page's).
+const everyEngine = ["starts_and_draws", "space_pauses_and_resumes", "shift_space_toggles",
+                     "holding_space_toggles_once", "other_keys_do_nothing", "escape_ends"];
+const engine = browserName === "--list" ? caseName : browserName;
+const ownCases = engine === "webkit" ? Object.fromEntries(everyEngine.map((name) => [name, cases[name]])) : cases;
+const run = caseToRun(ownCases, browserName === "--list" ? browserName : caseName);
 if (!site || !existsSync(join(site, "index.html"))) {
   console.log(`FAIL: ${browserName} ${caseName}: SITE names no built page (scripts/web build prints its folder)`);
   process.exit(1);

@@ -1,0 +1,121 @@
+// WebKit, Safari's engine, as Debian has it: WebKitGTK's MiniBrowser on a
+// virtual X server of its own, driven over plain W3C WebDriver by Debian's
+// WebKitWebDriver, with nothing from npm. launchWebKit() resolves to a
+// browser with the few calls the browser tests make of puppeteer's: one
+// page at a time (WebKitWebDriver takes one session), goto, evaluate,
+// $eval, $$eval, waitForFunction and the keyboard.
+import { spawn } from "node:child_process";
+import { setTimeout as sleep } from "node:timers/promises";
+
+const miniBrowser = process.env.MINIBROWSER || "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+
+// WebDriver's names of the keys the tests press, by puppeteer's names.
+const keyValues = { Escape: "\uE00C", Shift: "\uE008", Enter: "\uE007", ArrowLeft: "\uE012", F2: "\uE032",
+                    KeyA: "a", Digit7: "7" };
+const keyValue = (key) => keyValues[key] || key;
+
+// The code of FN, called in the page with ARGS, as WebDriver's script body.
+const body = (fn, args) => `return (${fn}).apply(null, ${JSON.stringify(args)});`;
+
+async function startXvfb() {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"],
+                     { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+  let number = "";
+  for await (const chunk of xvfb.stdio[3]) {
+    number += chunk;
+    if (number.includes("\n"))
+      break;
+  }
+  return { xvfb, display: ":" + number.trim() };
+}
+
+async function freePort() {
+  const { createServer } = await import("node:net");
+  const server = createServer();
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  const { port } = server.address();
+  await new Promise((done) => server.close(done));
+  return port;
+}
+
+export async function launchWebKit() {
+  const { xvfb, display } = await startXvfb();
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: { ...process.env, DISPLAY: display },
+                                                                  stdio: "ignore" });
+  const base = `http://127.0.0.1:${port}`;
+  async function call(method, path, payload) {
+    const response = await fetch(base + path, { method, headers: { "Content-Type": "application/json" },
+                                                body: payload && JSON.stringify(payload) });
+    const answer = await response.json();
+    if (!response.ok)
+      throw new Error(`WebDriver ${method} ${path}: ${answer.value?.message || response.status}`);
+    return answer.value;
+  }
+  // The driver takes a moment to listen.
+  let session = null;
+  for (let tries = 0; session === null; ++tries) {
+    try {
+      session = await call("POST", "/session", { capabilities: { alwaysMatch: {
+        browserName: "MiniBrowser",
+        "webkitgtk:browserOptions": { binary: miniBrowser, args: ["--automation"] },
+      } } });
+    } catch (error) {
+      if (tries >= 50)
+        throw error;
+      await sleep(100);
+    }
+  }
+  const id = session.sessionId;
+  const evaluate = (fn, ...args) => call("POST", `/session/${id}/execute/sync`, { script: body(fn, args), args: [] });
+  const keys = (actions) => call("POST", `/session/${id}/actions`, { actions: [{ type: "key", id: "keyboard", actions }] });
+  const down = new Set();
+  const page = {
+    on() {}, // WebDriver tells of no console lines, errors or responses
+    goto: (url) => call("POST", `/session/${id}/url`, { url }),
+    reload: () => call("POST", `/session/${id}/refresh`, {}),
+    evaluate,
+    $eval: (selector, fn, ...args) =>
+      evaluate((s, f, a) => new Function(`return (${f})`)()(document.querySelector(s), ...a), selector, String(fn), args),
+    $$eval: (selector, fn, ...args) =>
+      evaluate((s, f, a) => new Function(`return (${f})`)()([...document.querySelectorAll(s)], ...a),
+               selector, String(fn), args),
+    async waitForFunction(fn, { timeout = 30000 } = {}) {
+      const until = Date.now() + timeout;
+      for (;;) {
+        if (await evaluate(fn))
+          return;
+        if (Date.now() > until)
+          throw new Error("waitForFunction timed out");
+        await sleep(100);
+      }
+    },
+    keyboard: {
+      press: (key) => keys([{ type: "keyDown", value: keyValue(key) }, { type: "keyUp", value: keyValue(key) }]),
+      async down(key) {
+        if (!down.has(key)) {
+          down.add(key);
+          return keys([{ type: "keyDown", value: keyValue(key) }]);
+        }
+        // WebDriver sends a key that is down already no second key-down;
+        // a held key's repeats, as the engine would send them, are made
+        // here (key-downs marked as repeats, to the focused element).
+        return evaluate((k) => document.activeElement.dispatchEvent(new KeyboardEvent("keydown", {
+          key: k, code: k === " " ? "Space" : k, repeat: true, bubbles: true, cancelable: true })), key);
+      },
+      up(key) {
+        down.delete(key);
+        return keys([{ type: "keyUp", value: keyValue(key) }]);
+      },
+    },
+    close: async () => {},
+  };
+  return {
+    newPage: async () => page,
+    async close() {
+      await call("DELETE", `/session/${id}`).catch(() => {});
+      driver.kill();
+      xvfb.kill();
+    },
+  };
+}
