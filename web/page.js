@@ -223,9 +223,12 @@ function waitForStart() {
 }
 
 // Once it has loaded, the page keeps its files for the next visit, with
-// no network then (service-worker.js). The browser offers to install it.
+// no network then (service-worker.js), and asks on every visit whether a
+// new release has come, which then takes the next one. The browser offers
+// to install it.
 if ("serviceWorker" in navigator && location.protocol !== "file:")
-  window.addEventListener("load", () => navigator.serviceWorker.register("service-worker.js").catch(() => {}));
+  window.addEventListener("load", () => navigator.serviceWorker.register("service-worker.js")
+    .then((registration) => registration.update()).catch(() => {}));
 
 if (location.protocol === "file:") {
   enter("loading");

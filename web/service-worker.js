@@ -1,8 +1,9 @@
 // Keeps the site's files, so that a visitor who has opened the page once
-// can open it again with no network, and watch the same frames. The cache
-// is named from the release and from the files themselves (scripts/web
-// fills in CACHE_NAME): a new release is a new service worker, which on
-// the visitor's next visit takes the new files and drops the old ones.
+// can open it again with no network, and watch the same frames. Online,
+// every file comes from the server, as it is now, and is kept again: a
+// new release is what the next visit shows. The cache is named from the
+// release and from the files themselves (scripts/web fills in CACHE_NAME):
+// a new release is a new service worker too, which drops the old cache.
 "use strict";
 
 const cacheName = "@CACHE_NAME@";
@@ -19,11 +20,19 @@ self.addEventListener("activate", (event) => {
     .then(() => self.clients.claim()));
 });
 
-// The kept file where there is one, the network otherwise.
+// The server's file, kept for later; with no network, the kept one.
 self.addEventListener("fetch", (event) => {
   if (event.request.method !== "GET")
     return;
-  event.respondWith(caches.open(cacheName)
-    .then((cache) => cache.match(event.request, { ignoreSearch: true }))
-    .then((kept) => kept || fetch(event.request)));
+  event.respondWith(fetch(event.request)
+    .then((response) => {
+      if (response.ok) {
+        const kept = response.clone();
+        event.waitUntil(caches.open(cacheName).then((cache) => cache.put(event.request, kept)));
+      }
+      return response;
+    })
+    .catch(() => caches.open(cacheName)
+      .then((cache) => cache.match(event.request, { ignoreSearch: true }))
+      .then((kept) => kept || Response.error())));
 });

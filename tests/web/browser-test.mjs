@@ -12,7 +12,8 @@
 // helper) and, optionally, CHROMIUM or FIREFOX (the browser; on PATH
 // otherwise, scripts/lib/browser.mjs). Exit 0 is a pass, 1 a failure.
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync }
+  from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -480,6 +481,32 @@ const cases = {
     await expectMoving(page);
     await page.keyboard.press(space);
     await expectPausedOnAFrame(page, startedAt);
+  },
+  async new_release_replaces_old(browser) {
+    // A visitor who has the page's files kept comes back after a new
+    // release (another page, another service worker and cache): the new
+    // files are the ones shown.
+    const folder = join(work, "site-release");
+    mkdirSync(folder);
+    for (const name of readdirSync(site))
+      copyFileSync(join(site, name), join(folder, name));
+    const { page } = await openPage(browser, { folder });
+    await page.waitForFunction(async () => (await navigator.serviceWorker.ready) && navigator.serviceWorker.controller,
+                               { timeout: 20000 }).catch(() => fail("no service worker took the page"));
+    for (const name of readdirSync(folder))
+      if (/^(index\.html|service-worker\.js)\./.test(name))
+        rmSync(join(folder, name));
+    const pageText = readFileSync(join(folder, "index.html"), "utf8");
+    writeFileSync(join(folder, "index.html"), pageText.replace("<h1 id=\"heading\">colour-bands</h1>",
+                                                                "<h1 id=\"heading\">colour-bands, released again</h1>"));
+    const worker = readFileSync(join(folder, "service-worker.js"), "utf8");
+    writeFileSync(join(folder, "service-worker.js"), worker.replace(/const cacheName = "([^"]*)"/,
+                                                                    'const cacheName = "$1-next"'));
+    await page.reload();
+    const heading = await page.$eval("#heading", (h) => h.textContent);
+    console.log(`the next visit shows "${heading}"`);
+    if (!heading.includes("released again"))
+      fail("the next visit shows the old release's page");
   },
   async wasm_missing(browser) {
     await expectCannotStart(browser, { folder: brokenSite("missing") }, "could not be loaded");
