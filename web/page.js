@@ -24,17 +24,17 @@ function say(text, failed = false) {
   statusLine.classList.toggle("failed", failed);
 }
 
-// Once the demo is over, the controls that pressed its keys can do no more.
-function disableControls() {
-  fullscreenButton.disabled = true;
-  endButton.disabled = true;
+// The controls that press the demo's keys: of use only while it can run.
+function enableControls(enabled) {
+  fullscreenButton.disabled = !enabled;
+  endButton.disabled = !enabled;
 }
 
 function cannotStart(reason) {
   if (state === "ended" || state === "failed")
     return;
   enter("failed");
-  disableControls();
+  enableControls(false);
   say("colour-bands could not start: " + reason, true);
 }
 
@@ -174,7 +174,7 @@ var Module = {
     if (state === "failed")
       return;
     enter("ended");
-    disableControls();
+    enableControls(false);
     say("The demo ended at " + new Date().toLocaleTimeString() + " with status " + status + ".");
     document.body.dataset.exitStatus = String(status);
   },
@@ -210,13 +210,11 @@ function loadProgram() {
 function waitForStart() {
   enter("waiting");
   say("Your system asks for less motion, so the picture waits: Start starts it.");
-  fullscreenButton.disabled = true;
-  endButton.disabled = true;
+  enableControls(false);
   startButton.hidden = false;
   startButton.addEventListener("click", () => {
     startButton.hidden = true;
-    fullscreenButton.disabled = false;
-    endButton.disabled = false;
+    enableControls(true);
     loadProgram();
   }, { once: true });
   startButton.focus({ preventScroll: true });

@@ -5,6 +5,7 @@
 // page at a time (WebKitWebDriver takes one session), goto, evaluate,
 // $eval, $$eval, waitForFunction and the keyboard.
 import { spawn } from "node:child_process";
+import { createServer } from "node:net";
 import { setTimeout as sleep } from "node:timers/promises";
 
 const miniBrowser = process.env.MINIBROWSER || "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
@@ -30,7 +31,6 @@ async function startXvfb() {
 }
 
 async function freePort() {
-  const { createServer } = await import("node:net");
   const server = createServer();
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
   const { port } = server.address();
@@ -80,10 +80,10 @@ export async function launchWebKit() {
     $$eval: (selector, fn, ...args) =>
       evaluate((s, f, a) => new Function(`return (${f})`)()([...document.querySelectorAll(s)], ...a),
                selector, String(fn), args),
-    async waitForFunction(fn, { timeout = 30000 } = {}) {
+    async waitForFunction(fn, { timeout = 30000 } = {}, ...args) {
       const until = Date.now() + timeout;
       for (;;) {
-        if (await evaluate(fn))
+        if (await evaluate(fn, ...args))
           return;
         if (Date.now() > until)
           throw new Error("waitForFunction timed out");

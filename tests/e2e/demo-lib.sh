@@ -69,12 +69,13 @@ start_demo_without() {
     follow_demo $! "with $1 closed"
 }
 
-# follow_demo PID [HOW]: the demo just started as PID is the one the case
-# follows from now on; its window appears, or the case fails.
+# follow_demo PID [HOW [WAIT]]: the demo just started as PID is the one the
+# case follows from now on; WAIT PID (wait_for_demo_window unless given)
+# sees it appear, or the case fails.
 follow_demo() {
     demo_pid=$1
     started_at=$SECONDS
-    wait_for_demo_window "$demo_pid" || fail "no window appeared${2:+ $2}"
+    "${3:-wait_for_demo_window}" "$demo_pid" || fail "the demo did not appear${2:+ $2}"
 }
 
 # expect_exit SECONDS STATUS: the demo ends within SECONDS with STATUS and
@@ -176,12 +177,18 @@ expect_pause_and_resume() {
     return 0
 }
 
-# Checks that the demo, just paused, stands still on an exact frame.
-expect_paused_on_a_frame() {
+# Checks that the demo, just paused, stands still: two screenshots, 0.7 s
+# apart, paused_a and paused_b, the same.
+expect_standing_still() {
     sleep 0.5
     shot paused_a
     sleep 0.7
     shot paused_b
     same paused_a paused_b || fail "the picture moves while paused"
+}
+
+# Checks that the demo, just paused, stands still on an exact frame.
+expect_paused_on_a_frame() {
+    expect_standing_still
     expect_exact_frame paused_a
 }

@@ -61,19 +61,18 @@ start_demo_on() {
             SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
         ;;
     esac
-    demo_pid=$!
-    started_at=$SECONDS
-    wait_for_drawing || fail "the demo draws nothing on the compositor ($1)"
+    follow_demo $! "on the compositor ($1)" wait_for_drawing
 }
 
-# Waits up to ten seconds for the screen to change from one screenshot to
-# the next, as the moving picture does.
+# wait_for_drawing PID: waits up to ten seconds, while PID runs, for the
+# screen to change from one screenshot to the next, as the moving picture
+# does.
 wait_for_drawing() {
     local _
     shot before
     for _ in $(seq 50); do
         sleep 0.2
-        kill -0 "$demo_pid" 2>/dev/null || return 1
+        kill -0 "$1" 2>/dev/null || return 1
         shot now
         same before now || return 0
     done
@@ -127,11 +126,7 @@ case_xwayland_pause_escape() {
     start_compositor
     start_demo_on xwayland
     key space
-    sleep 0.5
-    shot paused_a
-    sleep 0.7
-    shot paused_b
-    same paused_a paused_b || fail "the picture moves while paused"
+    expect_standing_still
     key Escape
     expect_exit 5 0
 }

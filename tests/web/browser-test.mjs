@@ -12,15 +12,14 @@
 // helper) and, optionally, CHROMIUM or FIREFOX (the browser; on PATH
 // otherwise, scripts/lib/browser.mjs). Exit 0 is a pass, 1 a failure.
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync }
-  from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { caseToRun, fail } from "./cases.mjs";
+import { builtSite, caseToRun, fail } from "./cases.mjs";
 
 const [browserName, caseName] = process.argv.slice(2);
-const site = process.env.SITE;
+let site;
 const frameMatch = process.env.FRAME_MATCH;
 let work;
 // Loaded only to run a case (--list needs neither): the browser's driver
@@ -132,14 +131,21 @@ async function cancelledKeys(page) {
   });
 }
 
-// The site with its program file missing or damaged, as a folder of its
-// own, none of its compressed forms either.
-function brokenSite(how) {
-  const folder = join(work, "site-" + how);
+// A copy of the site, in a folder of its own, site-NAME, but for the files
+// LEFT_OUT says to leave out.
+function siteCopy(name, leftOut = () => false) {
+  const folder = join(work, "site-" + name);
   mkdirSync(folder);
-  for (const name of readdirSync(site))
-    if (!name.startsWith("colour-bands.wasm"))
-      copyFileSync(join(site, name), join(folder, name));
+  for (const file of readdirSync(site))
+    if (!leftOut(file))
+      copyFileSync(join(site, file), join(folder, file));
+  return folder;
+}
+
+// The site with its program file missing or damaged, none of its
+// compressed forms either.
+function brokenSite(how) {
+  const folder = siteCopy(how, (file) => file.startsWith("colour-bands.wasm"));
   if (how === "damaged")
     writeFileSync(join(folder, "colour-bands.wasm"), "<html>not found</html>\n");
   return folder;
@@ -168,6 +174,21 @@ async function serveDroppingWasm(folder) {
   return server;
 }
 
+// Waits for the page to say it is in STATE, or fails saying WHY; once it
+// runs, half a second more for its first frames.
+async function awaitState(page, state, why) {
+  await page.waitForFunction((wanted) => document.body.dataset.state === wanted, { timeout: 20000 }, state)
+    .catch(() => fail(why));
+  if (state === "running")
+    await sleep(500);
+}
+
+// Waits for the page's service worker to control it: its files kept.
+async function awaitServiceWorker(page) {
+  await page.waitForFunction(async () => (await navigator.serviceWorker.ready) && navigator.serviceWorker.controller,
+                             { timeout: 20000 }).catch(() => fail("no service worker took the page"));
+}
+
 async function openPage(browser, { folder = site, url, viewport, running = true, waiting = false,
                                    dropWasm = false, keepServer = false } = {}) {
   const page = await browser.newPage();
@@ -194,17 +215,12 @@ async function openPage(browser, { folder = site, url, viewport, running = true,
   }
   const startedAt = Date.now();
   await page.goto(url);
-  if (waiting) {
-    await page.waitForFunction(() => document.body.dataset.state === "waiting", { timeout: 20000 })
-      .catch(() => fail("the page does not wait for Start"));
-  } else if (running) {
-    await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 20000 })
-      .catch(() => fail("the page never says it runs"));
-    await sleep(500);
-  } else {
-    await page.waitForFunction(() => document.body.dataset.state === "failed", { timeout: 20000 })
-      .catch(() => fail("the page never says it could not start"));
-  }
+  if (waiting)
+    await awaitState(page, "waiting", "the page does not wait for Start");
+  else if (running)
+    await awaitState(page, "running", "the page never says it runs");
+  else
+    await awaitState(page, "failed", "the page never says it could not start");
   return { page, startedAt, server };
 }
 
@@ -415,9 +431,7 @@ const cases = {
       fail("the picture is drawn before Start");
     const startedAt = Date.now();
     await page.click("#start");
-    await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 20000 })
-      .catch(() => fail("Start did not start it"));
-    await sleep(500);
+    await awaitState(page, "running", "Start did not start it");
     await expectMoving(page);
     await page.keyboard.press(space);
     await expectPausedOnAFrame(page, startedAt);
@@ -469,15 +483,12 @@ const cases = {
     // Opened once, then with no server at all: it loads from what the page
     // kept, moves, and pauses on an exact frame.
     const { page, server } = await openPage(browser, { keepServer: true });
-    await page.waitForFunction(async () => (await navigator.serviceWorker.ready) && navigator.serviceWorker.controller,
-                               { timeout: 20000 }).catch(() => fail("no service worker took the page"));
+    await awaitServiceWorker(page);
     server.closeAllConnections();
     await new Promise((done) => server.close(done));
     const startedAt = Date.now();
     await page.reload();
-    await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 20000 })
-      .catch(() => fail("offline, the page never says it runs"));
-    await sleep(500);
+    await awaitState(page, "running", "offline, the page never says it runs");
     await expectMoving(page);
     await page.keyboard.press(space);
     await expectPausedOnAFrame(page, startedAt);
@@ -486,13 +497,9 @@ const cases = {
     // A visitor who has the page's files kept comes back after a new
     // release (another page, another service worker and cache): the new
     // files are the ones shown.
-    const folder = join(work, "site-release");
-    mkdirSync(folder);
-    for (const name of readdirSync(site))
-      copyFileSync(join(site, name), join(folder, name));
+    const folder = siteCopy("release");
     const { page } = await openPage(browser, { folder });
-    await page.waitForFunction(async () => (await navigator.serviceWorker.ready) && navigator.serviceWorker.controller,
-                               { timeout: 20000 }).catch(() => fail("no service worker took the page"));
+    await awaitServiceWorker(page);
     for (const name of readdirSync(folder))
       if (/^(index\.html|service-worker\.js)\./.test(name))
         rmSync(join(folder, name));
@@ -527,10 +534,7 @@ const everyEngine = ["starts_and_draws", "space_pauses_and_resumes", "shift_spac
 const engine = browserName === "--list" ? caseName : browserName;
 const ownCases = engine === "webkit" ? Object.fromEntries(everyEngine.map((name) => [name, cases[name]])) : cases;
 const run = caseToRun(ownCases, browserName === "--list" ? browserName : caseName);
-if (!site || !existsSync(join(site, "index.html"))) {
-  console.log(`FAIL: ${browserName} ${caseName}: SITE names no built page (scripts/web build prints its folder)`);
-  process.exit(1);
-}
+site = builtSite(`${browserName} ${caseName}`);
 ({ launchBrowser } = await import("../../scripts/lib/browser.mjs"));
 ({ serve } = await import("../../scripts/lib/serve.mjs"));
 work = mkdtempSync(join(tmpdir(), "colour-bands-web-"));

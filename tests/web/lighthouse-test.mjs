@@ -5,12 +5,10 @@
 //   node lighthouse-test.mjs --list | node lighthouse-test.mjs CASE
 //
 // Reads SITE, the folder of the page, as scripts/web build prints it.
-import { existsSync } from "node:fs";
-import { join } from "node:path";
-import { caseToRun, fail } from "./cases.mjs";
+import { builtSite, caseToRun, fail } from "./cases.mjs";
 
 const caseName = process.argv[2];
-const site = process.env.SITE;
+let site;
 const aims = { accessibility: 100, "best-practices": 100, seo: 100, performance: 95 };
 
 // The scores for one form factor, and every audit that counts and fell short.
@@ -58,10 +56,7 @@ const cases = {
 };
 
 const run = caseToRun(cases, caseName);
-if (!site || !existsSync(join(site, "index.html"))) {
-  console.log(`FAIL: ${caseName}: SITE names no built page (scripts/web build prints its folder)`);
-  process.exit(1);
-}
+site = builtSite(caseName);
 try {
   await run();
   console.log(`PASS: ${caseName}`);
