@@ -1,6 +1,6 @@
 #include "display_loss.hpp"
 
-#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#if defined(COLOUR_BANDS_UNIX)
 // SDL2, beneath the SDL2-based SDL 1.2, may draw through a Wayland
 // compositor, whose socket a plain POSIX connect() reaches.
 #define COLOUR_BANDS_WAYLAND

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "colour_band_field.hpp"
+#include "desktop_session.hpp"
 #include "display_loss.hpp"
 #include "frame_renderer.hpp"
 #include "seen_display.hpp"
@@ -99,6 +100,7 @@ int main(int argc, char* argv[])
     // Registered before the mode is set so that SDL also shuts down on
     // the failure exit below.
     std::atexit(SDL_Quit);
+    end_on_hangup_as_on_terminate();
 
     SDL_Surface* screen = SDL_SetVideoMode(frame_width, frame_height, 32,
                                            SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
@@ -107,6 +109,7 @@ int main(int argc, char* argv[])
     if (!maps_every_channel(screen->format))
         fail_at_start("Unable to set 640x480 video: %s\n",
                       "the screen's pixel format cannot show 8-bit colour levels");
+    take_each_held_key_once();
 
 #if defined(__EMSCRIPTEN__)
     // Does not return: the browser takes over the loop.

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#if defined(COLOUR_BANDS_UNIX)
+// Only a Unix terminal runs SDL's text-art drivers.
 #define COLOUR_BANDS_TEXT_ART_DRIVERS
 #include <cerrno>
 #include <fcntl.h>

@@ -6,7 +6,8 @@
 # case ends.
 #
 # Reads COLOUR_BANDS and FRAME_MATCH (paths of the program and the
-# screenshot checker). SDL_LIBRARY_DIR, when set, is put in front of the
+# screenshot checker), and KEY_LOG, the preloaded key logger
+# (tests/e2e/key_log.c), for the cases that count key presses. SDL_LIBRARY_DIR, when set, is put in front of the
 # program's library path so that another SDL 1.2 library is the one run.
 
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/test-lib.sh"
@@ -34,9 +35,12 @@ fi
 
 # Runs the demo on the SDL 1.2 library under test, in place of the shell
 # that calls this: started with &, demo_pid is then the program's own PID,
-# so that signals and the clean-up reach the program itself.
+# so that signals and the clean-up reach the program itself. It starts as
+# from a terminal: a script's job in the background would otherwise
+# ignore SIGINT and SIGQUIT from the start.
 demo() {
-    LD_LIBRARY_PATH=$library_path exec ${RUNNER:+"$RUNNER"} "${COLOUR_BANDS:?}" "$@"
+    LD_LIBRARY_PATH=$library_path exec env --default-signal=INT,QUIT \
+        ${RUNNER:+"$RUNNER"} "${COLOUR_BANDS:?}" "$@"
 }
 
 # Which SDL 1.2 the demo runs on: "classic" or "compat".
@@ -56,6 +60,32 @@ start_xvfb() {
 start_demo() {
     SDL_AUDIODRIVER=dummy demo "$@" >"$work/out" 2>"$work/err" &
     follow_demo $!
+}
+
+# start_demo_counting_keys: starts the demo as start_demo does, with the
+# key logger preloaded, so that key_downs counts what it takes.
+start_demo_counting_keys() {
+    : >"$work/keys"
+    KEY_LOG_FILE=$work/keys LD_PRELOAD=${KEY_LOG:?} start_demo "$@"
+}
+
+# key_downs SYM: how many key presses of SDL key symbol SYM (32 is Space)
+# the demo has taken from SDL so far.
+key_downs() { grep -c "^down $1\$" "$work/keys"; }
+
+# hold_space SECONDS: holds Space down SECONDS long, the X server repeating
+# it 30 times a second after a quarter of a second, as desktops set it,
+# and checks that the demo took it as one press.
+hold_space() {
+    local before
+    xset r on r rate 250 30 || fail "xset cannot set the key repeat"
+    before=$(key_downs 32)
+    xdotool keydown space
+    sleep "$1"
+    xdotool keyup space
+    sleep 0.3
+    [ "$(key_downs 32)" -eq $((before + 1)) ] ||
+        fail "Space held $1 s came as $(($(key_downs 32) - before)) presses"
 }
 
 # start_demo_without STREAMS: starts the demo as start_demo does, but with

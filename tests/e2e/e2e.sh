@@ -4,8 +4,8 @@
 #
 #   e2e.sh --list | e2e.sh CASE
 #
-# Reads COLOUR_BANDS, FRAME_MATCH and WM_CLOSE (paths of the program and
-# the two helpers), and for the packaged_program case PACKAGE_FOLDER, where
+# Reads COLOUR_BANDS, FRAME_MATCH, WM_CLOSE and KEY_LOG (paths of the
+# program and the three helpers), and for the packaged_program case PACKAGE_FOLDER, where
 # scripts/package put the Debian package; SDL_LIBRARY_DIR, when set, is
 # the folder of the SDL 1.2 library to run it on (tests/e2e/demo-lib.sh).
 set -u
@@ -40,10 +40,8 @@ case_shift_escape() {
 
 case_hold_space() {
     start_xvfb 640x480
-    start_demo
-    xdotool keydown space
-    sleep 1.2
-    xdotool keyup space
+    start_demo_counting_keys
+    hold_space 2
     expect_paused_on_a_frame
     key Escape
     expect_clean_exit 5
@@ -137,13 +135,33 @@ case_sigterm() {
     expect_clean_exit 2
 }
 
-# A terminal closed under it: SDL leaves SIGHUP alone, so the demo
-# ends as the signal's default does.
+# Ctrl+C in the terminal it was started from.
+case_sigint() {
+    start_xvfb 640x480
+    start_demo
+    signal INT
+    expect_clean_exit 2
+}
+
+# A terminal closed under it ends it as SIGTERM does.
 case_sighup() {
     start_xvfb 640x480
     start_demo
     signal HUP
-    expect_exit 2 $((128 + 1))
+    expect_clean_exit 2
+}
+
+# Started under nohup, it stays when the terminal is closed.
+case_sighup_under_nohup() {
+    start_xvfb 640x480
+    RUNNER=nohup start_demo </dev/null
+    signal HUP
+    sleep 1
+    kill -0 "$demo_pid" 2>/dev/null || fail "a hangup ended it under nohup"
+    key space
+    expect_paused_on_a_frame
+    key Escape
+    expect_clean_exit 5
 }
 
 # A plain ssh login or a cron job: no DISPLAY at all.

@@ -75,32 +75,53 @@ bool read_ppm(const std::vector<unsigned char>& d, const char* path, Screenshot&
 }
 
 // The header is 25 big-endian words followed by the window name; then come
-// the colour map entries of 12 bytes each and the image rows.
+// the colour map entries of 12 bytes each and the image rows. Every size
+// is checked against the file before a pixel is read: a short, cut or
+// made-up file is refused, never read past its end.
 bool read_xwd(const std::vector<unsigned char>& d, const char* path, Screenshot& shot)
 {
-    if (d.size() < 100) {
+    const size_t header_words = 25;
+    if (d.size() < 4 * header_words) {
         std::fprintf(stderr, "%s: too short for a screenshot\n", path);
         return false;
     }
-    auto field = [&](int i) { return big_endian_at(d, 4 * i); };
-    const std::uint32_t header_size = field(0), format = field(2), w = field(4), h = field(5);
+    auto field = [&](int i) { return big_endian_at(d, 4 * size_t(i)); };
+    const std::uint32_t header_size = field(0), format = field(2), depth = field(3), w = field(4), h = field(5);
     const std::uint32_t byte_order = field(7), bits_per_pixel = field(11);
     const std::uint32_t bytes_per_line = field(12);
     const std::uint32_t red_mask = field(14), green_mask = field(15), blue_mask = field(16);
     const std::uint32_t ncolors = field(19);
-    const size_t image_at = size_t(header_size) + 12 * size_t(ncolors);
-    if (format != 2 || w != width || h != height || bits_per_pixel != 32 ||
-        image_at + size_t(bytes_per_line) * height > d.size()) {
-        std::fprintf(stderr, "%s: not a 640x480 32-bit ZPixmap xwd file\n", path);
+    // xwd writes a shot of a screen with windows of several depths (a
+    // compositing window manager's frames) as 24 bits a pixel, yet lays
+    // its rows out four bytes a pixel, as bytes_per_line then says.
+    const std::uint32_t pixel_bytes =
+        bits_per_pixel == 32 || (bits_per_pixel == 24 && bytes_per_line >= 4 * std::uint32_t(width)) ? 4
+        : bits_per_pixel == 24                                                                        ? 3
+                                                                                                      : 0;
+    const char* why = nullptr;
+    if (format != 2 || w != width || h != height)
+        why = "not a 640x480 ZPixmap xwd file";
+    else if (pixel_bytes == 0 || depth < 24 || depth > 32)
+        why = "not a 24- or 32-bit xwd file";
+    else if (header_size < 4 * header_words || header_size > d.size())
+        why = "its header's size is wrong";
+    else if (bytes_per_line < pixel_bytes * w)
+        why = "its rows are shorter than 640 pixels";
+    else if (ncolors > d.size() / 12 ||
+             size_t(header_size) + 12 * size_t(ncolors) + size_t(bytes_per_line) * height > d.size())
+        why = "the file is cut short";
+    if (why != nullptr) {
+        std::fprintf(stderr, "%s: %s\n", path, why);
         return false;
     }
+    const size_t image_at = size_t(header_size) + 12 * size_t(ncolors);
     shot.rgb.assign(size_t(width) * height, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const unsigned char* p = d.data() + image_at + size_t(y) * bytes_per_line + 4 * x;
-            const std::uint32_t v = byte_order == 0
-                ? p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24
-                : std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+            const unsigned char* p = d.data() + image_at + size_t(y) * bytes_per_line + pixel_bytes * x;
+            std::uint32_t v = 0;
+            for (std::uint32_t i = 0; i < pixel_bytes; ++i)
+                v |= std::uint32_t(p[i]) << 8 * (byte_order == 0 ? i : pixel_bytes - 1 - i);
             const std::uint32_t r = channel_of(v, red_mask);
             const std::uint32_t g = channel_of(v, green_mask);
             const std::uint32_t b = channel_of(v, blue_mask);

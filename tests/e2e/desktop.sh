@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The real colour-bands under a desktop's window manager, on a virtual X
+# server whose keys repeat as a desktop's do, one case a run
+# (tests/lib/test-lib.sh):
+#
+#   desktop.sh --list | desktop.sh CASE
+#
+# Reads WINDOW_MANAGER, xfwm4 (Xfce's) or mutter (GNOME's, in X11 mode),
+# and what e2e.sh reads (tests/e2e/demo-lib.sh).
+set -u
+. "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
+
+# start_window_manager: the window manager, as a session starts it, on
+# the display; the case fails if it does not take over within 15 s.
+start_window_manager() {
+    case ${WINDOW_MANAGER:?} in
+    xfwm4) xfwm4 --replace --sm-client-disable ;;
+    mutter) mutter --replace --x11 --sm-disable ;;
+    *) fail "no such window manager: $WINDOW_MANAGER" ;;
+    esac >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    when_finished 'kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null'
+    local _
+    for _ in $(seq 150); do
+        wmctrl -m >/dev/null 2>&1 && return 0
+        kill -0 "$wm_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "$WINDOW_MANAGER did not take over the display: $(tail -n 5 "$work/wm.log")"
+}
+
+# start_session_bus: a D-Bus session bus, as every desktop session has,
+# where xfwm4 finds its settings (xfconf). mutter goes without: given a
+# bus with none of the rest of a GNOME session on it, it stops taking
+# its own key bindings, Alt+F4 among them.
+start_session_bus() {
+    DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid") ||
+        fail "no D-Bus session bus"
+    export DBUS_SESSION_BUS_ADDRESS
+    when_finished 'kill "$(cat "$work/bus.pid")" 2>/dev/null'
+}
+
+before_case() {
+    needs "${WINDOW_MANAGER:?}" wmctrl xset dbus-daemon
+    start_xvfb 640x480
+    if [ "$WINDOW_MANAGER" = xfwm4 ]; then start_session_bus; fi
+    start_window_manager
+}
+
+# What the window manager showed, for a case that failed.
+on_failure() {
+    [ -s "$work/wm.log" ] && { echo "--- $WINDOW_MANAGER's output:"; tail -n 20 "$work/wm.log"; }
+    [ -s "$work/err" ] && { echo "--- program's stderr:"; cat "$work/err"; }
+    return 0
+}
+
+# expect_it_still_plays: after what the case did, Space stops the motion
+# and Escape ends the demo with status 0. The SDL2-based library is full
+# screen again by then, an exact frame; the classic one may have dropped
+# to a 640 x 480 window in the window manager's frame, where the picture
+# is seen to stand still only.
+expect_it_still_plays() {
+    kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended"
+    key space
+    if [ "$(sdl_flavour)" = compat ]; then
+        expect_paused_on_a_frame
+    else
+        expect_standing_still
+    fi
+    key Escape
+    expect_clean_exit 5
+}
+
+case_pause_resume_escape() {
+    start_demo
+    expect_pause_and_resume
+    key Escape
+    expect_clean_exit 5
+}
+
+# Each hold must reach the program as one press, which no picture can
+# show: the preloaded logger counts them.
+case_held_space_toggles_once() {
+    start_demo_counting_keys
+    local _
+    for _ in $(seq 20); do hold_space 1.5; done
+    expect_it_still_plays
+}
+
+case_window_manager_close() {
+    start_demo
+    wmctrl -x -c colour-bands.colour-bands || fail "wmctrl found no window to close"
+    expect_clean_exit 5
+}
+
+case_alt_f4() {
+    [ "$(sdl_flavour)" = classic ] &&
+        skip "the classic library takes the keyboard in full screen: Alt+F4 never reaches the window manager"
+    start_demo
+    # mutter takes its key bindings a moment after it takes over the
+    # display: pressed again each second until it ends the demo.
+    local _
+    for _ in $(seq 10); do
+        key alt+F4
+        sleep 1
+        kill -0 "$demo_pid" 2>/dev/null || break
+    done
+    expect_clean_exit 1
+}
+
+case_another_window_over_it() {
+    start_demo
+    xlogo -geometry 300x200+100+100 &
+    local other=$!
+    xdotool search --sync --onlyvisible --class xlogo >/dev/null || fail "the other window did not appear"
+    sleep 0.5
+    kill "$other"
+    wait "$other" 2>/dev/null
+    sleep 1
+    expect_it_still_plays
+}
+
+case_minimise_and_restore() {
+    start_demo
+    local window
+    window=$(xdotool search --class colour-bands | head -n 1)
+    xdotool windowminimize "$window" || fail "xdotool cannot minimise it"
+    sleep 1
+    wmctrl -x -a colour-bands.colour-bands || fail "wmctrl cannot bring it back"
+    sleep 1
+    expect_it_still_plays
+}
+
+run_case "$@"

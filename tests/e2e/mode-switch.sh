@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The real colour-bands on an Xorg server that switches modes (the dummy
+# video driver, tests/e2e/xorg-dummy.conf, at 1024 x 768), one case a run
+# (tests/lib/test-lib.sh): the screen's mode while it runs, and the
+# screen's own mode back after each way it ends.
+#
+#   mode-switch.sh --list | mode-switch.sh CASE
+#
+# Reads what e2e.sh reads (tests/e2e/demo-lib.sh). Xorg runs without a
+# console only for root: for anyone else the cases are skipped.
+set -u
+. "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
+
+# start_xorg: Xorg with the dummy driver on a free display, its log in
+# $work; the case fails if it does not come up within ten seconds.
+start_xorg() {
+    mkdir -p "$work/no-config"
+    Xorg -displayfd 3 -config "$(dirname "${BASH_SOURCE[0]}")/xorg-dummy.conf" \
+        -configdir "$work/no-config" -logfile "$work/xorg.log" -noreset -nolisten tcp \
+        -novtswitch -sharevts 3>"$work/display" >"$work/xorg.out" 2>&1 &
+    xorg_pid=$!
+    when_finished 'kill "$xorg_pid" 2>/dev/null; wait "$xorg_pid" 2>/dev/null'
+    local _
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xorg did not start: $(tail -n 5 "$work/xorg.out")"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+before_case() {
+    [ "$(id -u)" -eq 0 ] || skip "Xorg runs without a console only for root"
+    needs Xorg xvidtune
+    [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || skip "no dummy video driver here"
+    start_xorg
+    expect_mode 1024x768 "before it starts"
+}
+
+# expect_mode SIZE WHEN: the screen's mode is SIZE, or the case fails
+# saying WHEN it was not.
+expect_mode() {
+    local mode
+    mode=$(xvidtune -show 2>/dev/null | sed -n 's/^"\([0-9]*x[0-9]*\)".*/\1/p')
+    [ "$mode" = "$1" ] || fail "the screen is at ${mode:-no mode} $2, not $1"
+}
+
+# What it runs at: the classic library switches the screen to 640 x 480,
+# the SDL2-based one scales onto the screen as it is.
+mode_while_it_runs() {
+    if [ "$(sdl_flavour)" = classic ]; then echo 640x480; else echo 1024x768; fi
+}
+
+# ends_restoring_the_mode HOW STATUS: starts the demo, sees the mode it
+# runs at, ends it HOW (a key, close or a signal's name), and checks it
+# ended with STATUS and the screen is at 1024 x 768 again.
+ends_restoring_the_mode() {
+    start_demo
+    expect_mode "$(mode_while_it_runs)" "while it runs"
+    case $1 in
+    Escape) key Escape ;;
+    close) "$WM_CLOSE" || fail "no window takes the close request" ;;
+    *) signal "$1" ;;
+    esac
+    expect_exit 5 "$2"
+    expect_mode 1024x768 "after it ended ($1)"
+}
+
+case_escape() { ends_restoring_the_mode Escape 0; }
+case_window_close() { ends_restoring_the_mode close 0; }
+case_sigterm() { ends_restoring_the_mode TERM 0; }
+case_sigint() { ends_restoring_the_mode INT 0; }
+case_sighup() { ends_restoring_the_mode HUP 0; }
+
+run_case "$@"
