@@ -30,7 +30,8 @@ void BM_render_frame(benchmark::State& state)
 {
     SDL_Surface* surface = frame_surface();
     animating = true;
-    for (auto _ : state) {
+    // Google Benchmark counts the loop by its iterator alone.
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores)
         render_frame(surface);
         benchmark::ClobberMemory();
     }
@@ -39,7 +40,8 @@ void BM_render_frame(benchmark::State& state)
 void BM_mapped_store_floor(benchmark::State& state)
 {
     SDL_Surface* surface = frame_surface();
-    for (auto _ : state) {
+    // Google Benchmark counts the loop by its iterator alone.
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores)
         draw_mapped_store_floor(surface);
         benchmark::ClobberMemory();
     }

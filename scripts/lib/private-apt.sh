@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # apt-get on a state of its own, so that fetching another architecture's
 # packages or a source package changes nothing of this machine's: its own
 # package lists, cache and an empty list of installed packages. Source
@@ -27,12 +28,12 @@ private_apt_state() {
 
 # apt_private ARGUMENTS...: apt-get on the state private_apt_state made.
 apt_private() {
-    local arch=()
-    [ -n "$apt_arch" ] && arch=(-o APT::Architecture="$apt_arch" -o APT::Architectures::="$apt_arch")
+    local only_arch=()
+    [ -n "$apt_arch" ] && only_arch=(-o APT::Architecture="$apt_arch" -o APT::Architectures::="$apt_arch")
     apt-get -q -o Dir::State="$apt_state" -o Dir::State::Lists="$apt_state/lists" \
         -o Dir::State::status="$apt_state/status" -o Dir::Cache="$apt_state" \
         -o Dir::Cache::archives="$apt_state/archives" -o Debug::NoLocking=true \
         -o Dir::Etc::SourceList="$apt_state/sources.list" \
         -o Dir::Etc::SourceParts="$apt_state/sources.list.d" \
-        "${arch[@]}" -o APT::Sandbox::User=root "$@"
+        "${only_arch[@]}" -o APT::Sandbox::User=root "$@"
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # SOURCE_DATE_EPOCH: the time every artefact takes for its files, so that
 # the same sources give the same bytes whenever and wherever they are
 # built. Source this file; it sets and exports the variable unless the

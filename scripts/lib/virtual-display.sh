@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions for running colour-bands on a virtual X server (Xvfb).
 # Source this file; it defines functions only.
 #
@@ -38,7 +39,8 @@ start_virtual_display() {
         sleep 0.1
     done
     [ -s "$folder/display" ] || return 1
-    export DISPLAY=":$(head -n 1 "$folder/display")"
+    DISPLAY=":$(head -n 1 "$folder/display")" || return 1
+    export DISPLAY
 }
 
 stop_virtual_display() {
@@ -75,6 +77,7 @@ wait_for_exit() {
         sleep 0.1
     done
     kill -0 "$pid" 2>/dev/null && return 1
+    # shellcheck disable=SC2034 # read by the scripts that source this
     wait "$pid" && exit_status=0 || exit_status=$?
     return 0
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the end-to-end scripts share (e2e.sh, wine.sh, wayland.sh): the real
 # colour-bands on a virtual X server, real key presses through xdotool,
 # screenshots through xwd checked against the field. Source this file;
@@ -66,7 +67,7 @@ start_demo() {
 # key logger preloaded, so that key_downs counts what it takes.
 start_demo_counting_keys() {
     : >"$work/keys"
-    KEY_LOG_FILE=$work/keys LD_PRELOAD=${KEY_LOG:?} start_demo "$@"
+    KEY_LOG_FILE=$work/keys LD_PRELOAD=${KEY_LOG:?} start_demo
 }
 
 # key_downs SYM: how many key presses of SDL key symbol SYM (32 is Space)

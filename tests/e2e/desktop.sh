@@ -7,6 +7,7 @@
 #
 # Reads WINDOW_MANAGER, xfwm4 (Xfce's) or mutter (GNOME's, in X11 mode),
 # and what e2e.sh reads (tests/e2e/demo-lib.sh).
+# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
 
@@ -19,6 +20,7 @@ start_window_manager() {
     *) fail "no such window manager: $WINDOW_MANAGER" ;;
     esac >"$work/wm.log" 2>&1 &
     wm_pid=$!
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
     when_finished 'kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null'
     local _
     for _ in $(seq 150); do
@@ -37,6 +39,7 @@ start_session_bus() {
     DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid") ||
         fail "no D-Bus session bus"
     export DBUS_SESSION_BUS_ADDRESS
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
     when_finished 'kill "$(cat "$work/bus.pid")" 2>/dev/null'
 }
 

@@ -8,6 +8,7 @@
 # program and the three helpers), and for the packaged_program case PACKAGE_FOLDER, where
 # scripts/package put the Debian package; SDL_LIBRARY_DIR, when set, is
 # the folder of the SDL 1.2 library to run it on (tests/e2e/demo-lib.sh).
+# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
 
@@ -154,7 +155,7 @@ case_sighup() {
 # Started under nohup, it stays when the terminal is closed.
 case_sighup_under_nohup() {
     start_xvfb 640x480
-    RUNNER=nohup start_demo </dev/null
+    RUNNER="nohup" start_demo </dev/null
     signal HUP
     sleep 1
     kill -0 "$demo_pid" 2>/dev/null || fail "a hangup ended it under nohup"
@@ -250,7 +251,7 @@ case_all_streams_closed() { closed_streams_case all; }
 
 # The program as the Debian package installs it, unpacked from it.
 case_packaged_program() {
-    deb=$(ls "${PACKAGE_FOLDER:?}"/colour-bands_*.deb 2>/dev/null | head -n 1)
+    deb=$(first_file "${PACKAGE_FOLDER:?}"/colour-bands_*.deb)
     [ -f "$deb" ] || fail "no package in $PACKAGE_FOLDER"
     dpkg-deb -x "$deb" "$work/package" || fail "cannot unpack $deb"
     COLOUR_BANDS=$work/package/usr/games/colour-bands

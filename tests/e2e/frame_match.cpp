@@ -12,6 +12,7 @@
 //
 // Exit status 2 means a file could not be read as a 640 x 480 screenshot.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,7 @@ std::uint32_t channel_of(std::uint32_t v, std::uint32_t mask)
 // Binary PPM (P6) with a maxval of 255, as pngtopnm writes it.
 bool read_ppm(const std::vector<unsigned char>& d, const char* path, Screenshot& shot)
 {
-    const std::string text(d.begin(), d.begin() + std::min<size_t>(d.size(), 64));
+    const std::string text(d.begin(), d.begin() + std::min<std::ptrdiff_t>(std::ptrdiff_t(d.size()), 64));
     int w = 0, h = 0, maxval = 0, header = 0;
     if (std::sscanf(text.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &header) != 3 || w != width ||
         h != height || maxval != 255 || size_t(header) + 1 + 3 * size_t(w) * h > d.size()) {
@@ -118,7 +119,7 @@ bool read_xwd(const std::vector<unsigned char>& d, const char* path, Screenshot&
     shot.rgb.assign(size_t(width) * height, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const unsigned char* p = d.data() + image_at + size_t(y) * bytes_per_line + pixel_bytes * x;
+            const unsigned char* p = d.data() + image_at + size_t(y) * bytes_per_line + size_t(pixel_bytes) * x;
             std::uint32_t v = 0;
             for (std::uint32_t i = 0; i < pixel_bytes; ++i)
                 v |= std::uint32_t(p[i]) << 8 * (byte_order == 0 ? i : pixel_bytes - 1 - i);

@@ -8,6 +8,7 @@
 #
 # Reads what e2e.sh reads (tests/e2e/demo-lib.sh). Xorg runs without a
 # console only for root: for anyone else the cases are skipped.
+# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
 
@@ -18,7 +19,9 @@ start_xorg() {
     Xorg -displayfd 3 -config "$(dirname "${BASH_SOURCE[0]}")/xorg-dummy.conf" \
         -configdir "$work/no-config" -logfile "$work/xorg.log" -noreset -nolisten tcp \
         -novtswitch -sharevts 3>"$work/display" >"$work/xorg.out" 2>&1 &
+    # shellcheck disable=SC2034 # read by the clean-up, a line of shell
     xorg_pid=$!
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
     when_finished 'kill "$xorg_pid" 2>/dev/null; wait "$xorg_pid" 2>/dev/null'
     local _
     for _ in $(seq 100); do
@@ -26,7 +29,8 @@ start_xorg() {
         sleep 0.1
     done
     [ -s "$work/display" ] || fail "Xorg did not start: $(tail -n 5 "$work/xorg.out")"
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    DISPLAY=":$(head -n 1 "$work/display")"
+    export DISPLAY
 }
 
 before_case() {

@@ -12,6 +12,7 @@
 # one has no Wayland driver: skipped); xwayland_* ones through XWayland,
 # as both libraries do where DISPLAY is set too, on either library.
 # Reads what tests/e2e/demo-lib.sh reads.
+# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
 
@@ -32,6 +33,7 @@ start_compositor() {
     XDG_RUNTIME_DIR=$runtime_dir weston --backend=x11-backend.so --width=640 --height=480 --use-pixman \
         --no-config --shell=kiosk-shell.so --socket="$wayland_display" --xwayland >"$work/weston.log" 2>&1 &
     compositor_pid=$!
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
     when_finished 'kill "$compositor_pid" 2>/dev/null; wait "$compositor_pid" 2>/dev/null'
     local _
     xwayland_display=""

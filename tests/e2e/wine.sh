@@ -8,6 +8,7 @@
 # Reads WINDOWS_PACKAGE_FOLDER (where scripts/package windows put the
 # zip), WINE (the loader; the prefix and Wine's settings come from the
 # environment), FRAME_MATCH and WM_CLOSE (tests/e2e/demo-lib.sh).
+# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
 
@@ -18,7 +19,7 @@ set -u
 # driver; Wine's server is ended with the session.
 use_windows_program() {
     local zip folder=$work/${1:-zip}
-    zip=$(ls "${WINDOWS_PACKAGE_FOLDER:?}"/colour-bands-*-windows-x86_64.zip 2>/dev/null | head -n 1)
+    zip=$(first_file "${WINDOWS_PACKAGE_FOLDER:?}"/colour-bands-*-windows-x86_64.zip)
     [ -f "$zip" ] || fail "no Windows zip in $WINDOWS_PACKAGE_FOLDER"
     unzip -q "$zip" -d "$folder" || fail "cannot unpack $zip"
     COLOUR_BANDS=$(ls "$folder"/*/colour-bands.exe)

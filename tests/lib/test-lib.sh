@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the shell test scripts under tests/ share. Source this file; it
 # defines functions only.
 #
@@ -59,6 +60,10 @@ needs() {
         command -v "$tool" >/dev/null 2>&1 || skip "no $tool here"
     done
 }
+
+# first_file PATH...: the first of the paths a pattern gave that is there,
+# or nothing, where the pattern matched no file.
+first_file() { [ -e "$1" ] && printf '%s\n' "$1"; }
 
 # The names of the script's cases, in the order they are written.
 list_cases() {

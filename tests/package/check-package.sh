@@ -11,6 +11,7 @@
 # packages into. The autopkgtest and piuparts cases run as root only: the
 # one installs the package on this machine for the time of the test, the
 # other builds a clean system from the package registry apt uses here.
+# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/tests/lib/test-lib.sh"
@@ -19,9 +20,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # $dsc, the upload as $changes.
 before_case() {
     local folder=${1:?usage: check-package.sh CASE FOLDER}
-    deb=$(ls "$folder"/colour-bands_*.deb 2>/dev/null | head -n 1)
-    dsc=$(ls "$folder"/colour-bands_*.dsc 2>/dev/null | head -n 1)
-    changes=$(ls "$folder"/colour-bands_*.changes 2>/dev/null | head -n 1)
+    deb=$(first_file "$folder"/colour-bands_*.deb)
+    dsc=$(first_file "$folder"/colour-bands_*.dsc)
+    changes=$(first_file "$folder"/colour-bands_*.changes)
     [ -f "$deb" ] && [ -f "$dsc" ] && [ -f "$changes" ] || fail "no .deb, .dsc and .changes in $folder"
     dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb cannot unpack $deb"
 }
@@ -41,7 +42,9 @@ relation_holds() {
     [ "${relation%% *}" = "$name" ] || return 1
     case $relation in
     *"("*")"*)
+        # shellcheck disable=SC2001 # a group of the pattern is kept
         op=$(sed 's/.*(\([<>=]*\) .*/\1/' <<<"$relation")
+        # shellcheck disable=SC2001 # a group of the pattern is kept
         want=$(sed 's/.*([<>=]* \(.*\))/\1/' <<<"$relation")
         case $op in
         '>=') op=ge ;; '<=') op=le ;; '>>') op=gt ;; '<<') op=lt ;; '=') op=eq ;;
@@ -110,17 +113,18 @@ case_depends() {
     # The SDL2-based library's shim package stands in for the classic one.
     [ -n "${SDL12_COMPAT_FOLDER:-}" ] ||
         skip "SDL12_COMPAT_FOLDER names no folder of the SDL2-based SDL 1.2's packages (scripts/fetch-sdl12-compat)"
-    shim=$(ls "$SDL12_COMPAT_FOLDER"/libsdl1.2-compat-shim_*.deb 2>/dev/null | head -n 1)
+    shim=$(first_file "$SDL12_COMPAT_FOLDER"/libsdl1.2-compat-shim_*.deb)
     [ -f "$shim" ] || fail "no libsdl1.2-compat-shim package in $SDL12_COMPAT_FOLDER"
     provided=$(dpkg-deb -f "$shim" Provides | tr ',' '\n' | grep 'libsdl1.2debian') ||
         fail "the shim package provides no libsdl1.2debian"
+    # shellcheck disable=SC2001 # a group of the pattern is kept
     provided_version=$(sed 's/.*(= \(.*\))/\1/' <<<"$provided")
     depends_accepts libsdl1.2debian "$provided_version" ||
         fail "Depends refuses the SDL2-based SDL 1.2 (its shim provides $provided)"
 }
 
 case_appstream() {
-    metainfo=$(ls "$work"/root/usr/share/metainfo/*.metainfo.xml 2>/dev/null | head -n 1)
+    metainfo=$(first_file "$work"/root/usr/share/metainfo/*.metainfo.xml)
     [ -f "$metainfo" ] || fail "no AppStream metainfo in the package"
     # The screenshot's address is checked where the project is published.
     appstreamcli validate --no-net "$metainfo" || fail "appstreamcli finds faults"
@@ -159,6 +163,7 @@ case_autopkgtest() {
     [ "$(id -u)" -eq 0 ] || skip "autopkgtest's null runner installs the package: root only"
     dpkg-query -W -f='${db:Status-Status}' colour-bands 2>/dev/null | grep -qx installed &&
         skip "colour-bands is installed on this machine, and the test would replace it"
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
     when_finished 'apt-get purge -y -qq colour-bands >/dev/null 2>&1'
     autopkgtest --output-dir="$work/autopkgtest" "$changes" -- null >"$work/autopkgtest.log" 2>&1
     status=$?
@@ -186,6 +191,7 @@ case_piuparts() {
     needs piuparts debootstrap
     [ "$(id -u)" -eq 0 ] || skip "piuparts builds a system with debootstrap: root only"
     release=$(this_release)
+    # shellcheck disable=SC2016 # apt's own placeholders
     mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(TARGET_OF)' |
         awk -v release="$release" '$2 == release && $3 == "deb" { print $1; exit }')
     [ -n "$mirror" ] || fail "apt names no registry for $release"

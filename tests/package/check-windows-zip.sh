@@ -6,6 +6,7 @@
 #   check-windows-zip.sh --list | check-windows-zip.sh CASE FOLDER
 #
 # FOLDER holds colour-bands-*-windows-x86_64.zip.
+# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/tests/lib/test-lib.sh"
@@ -15,7 +16,7 @@ target=x86_64-w64-mingw32
 # The zip, unpacked into $work/zip, its program as $program.
 before_case() {
     folder=$(cd "${1:?usage: check-windows-zip.sh CASE FOLDER}" && pwd) || fail "no folder $1"
-    zip=$(ls "$folder"/colour-bands-*-windows-x86_64.zip 2>/dev/null | head -n 1)
+    zip=$(first_file "$folder"/colour-bands-*-windows-x86_64.zip)
     [ -f "$zip" ] || fail "no Windows zip in $folder"
     unzip -q "$zip" -d "$work/zip" || fail "cannot unpack $zip"
     program=$(ls "$work"/zip/*/colour-bands.exe)
@@ -102,7 +103,7 @@ case_text_files() {
 # The source SDL.dll was built from, beside the zip, named in
 # SDL-SOURCE.txt, and unpacked by dpkg-source.
 case_sdl_source() {
-    dsc=$(ls "$folder"/libsdl1.2_*.dsc 2>/dev/null | head -n 1)
+    dsc=$(first_file "$folder"/libsdl1.2_*.dsc)
     [ -f "$dsc" ] || fail "no SDL source package beside the zip"
     for f in "$dsc" "$folder"/libsdl1.2_*.orig.tar.* "$folder"/libsdl1.2_*.debian.tar.*; do
         [ -f "$f" ] || fail "missing $f"

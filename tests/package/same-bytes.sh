@@ -21,7 +21,7 @@ begin_test
 
 clone="$work/a folder with spaces/colour-bands clone"
 git clone --quiet "$root" "$clone" || fail "cannot clone $root"
-TZ=Pacific/Kiritimati bash "$clone/scripts/package" $kind "$work/again" >"$work/made" 2>"$work/log" ||
+TZ=Pacific/Kiritimati bash "$clone/scripts/package" "$kind" "$work/again" >"$work/made" 2>"$work/log" ||
     { tail -n 20 "$work/log"; fail "scripts/package $kind failed in the clone"; }
 [ -s "$work/made" ] || fail "scripts/package $kind named nothing it made"
 while read -r made; do
