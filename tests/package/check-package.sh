@@ -15,6 +15,7 @@
 set -u
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/tests/lib/test-lib.sh"
+. "$root/tests/lib/hardening.sh"
 
 # The package, as $deb, unpacked into $work/root; the source package as
 # $dsc, the upload as $changes.
@@ -89,6 +90,10 @@ case_desktop_entry() {
     done
     grep -qx 'Exec=colour-bands' "$entry" && [ -x "$work/root/usr/games/colour-bands" ] ||
         fail "the menu entry does not start the packaged program"
+}
+
+case_hardening() {
+    expect_hardened "$work/root/usr/games/colour-bands"
 }
 
 case_manual_page() {

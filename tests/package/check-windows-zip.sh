@@ -74,6 +74,21 @@ case_imports() {
     grep -q SDL.dll <<<"$dlls" || fail "does not import SDL.dll"
 }
 
+# Windows' own protections, and the compiler's: the loader's flags for
+# ASLR (64-bit too) and DEP, and the handlers of the stack protector and
+# fortified calls, which libssp brings into the program itself (linked
+# statically, it is no import).
+case_hardening() {
+    flags=$("$target-objdump" -p "$program" | sed -n '/^DllCharacteristics/,/^[^\t]/p')
+    for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+        grep -qw "$flag" <<<"$flags" || fail "the program lacks $flag"
+    done
+    for handler in '*** stack smashing detected ***' '*** buffer overflow detected ***'; do
+        strings "$program" | grep -qF "$handler" || fail "no libssp handler in the program: '$handler'"
+    done
+    echo "DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT; the stack protector's and fortify's handlers"
+}
+
 case_no_debug_sections() {
     for f in "$program" "${program%/*}/SDL.dll"; do
         sections=$("$target-objdump" -h "$f" | awk '$2 ~ /debug/ { print $2 }' | tr '\n' ' ')
