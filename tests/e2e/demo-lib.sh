@@ -64,10 +64,13 @@ start_demo() {
 }
 
 # start_demo_counting_keys: starts the demo as start_demo does, with the
-# key logger preloaded, so that key_downs counts what it takes.
+# key logger preloaded, so that key_downs counts what it takes. The logger
+# is named to the loader by its file name, found on the library path:
+# LD_PRELOAD takes a space for the end of a path.
 start_demo_counting_keys() {
     : >"$work/keys"
-    KEY_LOG_FILE=$work/keys LD_PRELOAD=${KEY_LOG:?} start_demo
+    KEY_LOG_FILE=$work/keys LD_PRELOAD=${KEY_LOG##*/} \
+        library_path=${library_path:+$library_path:}$(dirname "${KEY_LOG:?}") start_demo
 }
 
 # key_downs SYM: how many key presses of SDL key symbol SYM (32 is Space)
