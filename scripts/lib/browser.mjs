@@ -4,8 +4,8 @@
 // firefox-esr, firefox). Never a browser download. WebKit, driven over plain
 // WebDriver, comes from webkit.mjs.
 import { execFileSync } from "node:child_process";
-import puppeteer from "puppeteer-core";
 
+// The engines of today's browsers: Chromium's, Firefox's and WebKit.
 export const browserNames = ["chromium", "firefox", "webkit"];
 
 function onPath(...names) {
@@ -21,11 +21,14 @@ function onPath(...names) {
 
 // The browser NAME; with reducedMotion, one whose visitor asks for reduced
 // motion, as a system's setting does.
+// The driver is npm's, loaded only to start one, so that the names need
+// nothing installed.
 export async function launchBrowser(name = "chromium", { reducedMotion = false } = {}) {
   if (name === "webkit") {
     const { launchWebKit } = await import("./webkit.mjs");
-    return launchWebKit();
+    return launchWebKit({ reducedMotion });
   }
+  const { default: puppeteer } = await import("puppeteer-core");
   if (name === "firefox") {
     return puppeteer.launch({
       browser: "firefox",

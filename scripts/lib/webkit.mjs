@@ -1,25 +1,30 @@
 // WebKit, Safari's engine, as Debian has it: WebKitGTK's MiniBrowser on a
 // virtual X server of its own, driven over plain W3C WebDriver by Debian's
 // WebKitWebDriver, with nothing from npm. launchWebKit() resolves to a
-// browser with the few calls the browser tests make of puppeteer's: one
-// page at a time (WebKitWebDriver takes one session), goto, evaluate,
-// $eval, $$eval, waitForFunction and the keyboard.
+// browser with the calls the browser tests make of puppeteer's: one page
+// at a time (WebKitWebDriver takes one session), goto, reload, evaluate,
+// $eval, $$eval, waitForFunction, setViewport, focus, click, the keyboard
+// and the touch screen.
 import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 const miniBrowser = process.env.MINIBROWSER || "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
 // WebDriver's names of the keys the tests press, by puppeteer's names.
-const keyValues = { Escape: "\uE00C", Shift: "\uE008", Enter: "\uE007", ArrowLeft: "\uE012", F2: "\uE032",
-                    KeyA: "a", Digit7: "7" };
+const keyValues = { Escape: "\uE00C", Shift: "\uE008", Control: "\uE009", Enter: "\uE007", Tab: "\uE004",
+                    Backspace: "\uE003", ArrowLeft: "\uE012", ArrowDown: "\uE015", PageDown: "\uE00F",
+                    F2: "\uE032", KeyA: "a", Digit7: "7" };
 const keyValue = (key) => keyValues[key] || key;
 
 // The code of FN, called in the page with ARGS, as WebDriver's script body.
 const body = (fn, args) => `return (${fn}).apply(null, ${JSON.stringify(args)});`;
 
 async function startXvfb() {
-  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"],
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"],
                      { stdio: ["ignore", "ignore", "ignore", "pipe"] });
   let number = "";
   for await (const chunk of xvfb.stdio[3]) {
@@ -38,11 +43,25 @@ async function freePort() {
   return port;
 }
 
-export async function launchWebKit() {
+// GTK's settings of a user who asks for reduced motion, which WebKitGTK
+// reads for prefers-reduced-motion: a settings file in a configuration
+// folder of the browser's own.
+function reducedMotionConfig() {
+  const folder = mkdtempSync(join(tmpdir(), "colour-bands-webkit-"));
+  mkdirSync(join(folder, "gtk-3.0"));
+  writeFileSync(join(folder, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
+  return folder;
+}
+
+// WebKit on a display of its own; with reducedMotion, as a user's who asks
+// for reduced motion.
+export async function launchWebKit({ reducedMotion = false } = {}) {
   const { xvfb, display } = await startXvfb();
   const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env: { ...process.env, DISPLAY: display },
-                                                                  stdio: "ignore" });
+  const config = reducedMotion ? reducedMotionConfig() : null;
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: { ...process.env, DISPLAY: display, ...(config ? { XDG_CONFIG_HOME: config } : {}) },
+    stdio: "ignore" });
   const base = `http://127.0.0.1:${port}`;
   async function call(method, path, payload) {
     const response = await fetch(base + path, { method, headers: { "Content-Type": "application/json" },
@@ -69,10 +88,35 @@ export async function launchWebKit() {
   const id = session.sessionId;
   const evaluate = (fn, ...args) => call("POST", `/session/${id}/execute/sync`, { script: body(fn, args), args: [] });
   const keys = (actions) => call("POST", `/session/${id}/actions`, { actions: [{ type: "key", id: "keyboard", actions }] });
+  // A press of a mouse button or a finger at X, Y of the page.
+  const pointer = (type, x, y) => call("POST", `/session/${id}/actions`, { actions: [{
+    type: "pointer", id: type, parameters: { pointerType: type }, actions: [
+      { type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport" },
+      { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }] });
+  const centre = (selector) => evaluate((s) => {
+    const box = document.querySelector(s).getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  }, selector);
   const down = new Set();
   const page = {
     on() {}, // WebDriver tells of no console lines, errors or responses
     goto: (url) => call("POST", `/session/${id}/url`, { url }),
+    // The window made as large as it must be for the page to get WIDTH x
+    // HEIGHT; WebDriver sizes the window, frame and all.
+    async setViewport({ width, height }) {
+      for (let tries = 0; tries < 3; ++tries) {
+        const inner = await evaluate(() => ({ width: innerWidth, height: innerHeight }));
+        if (inner.width === width && inner.height === height)
+          return;
+        const outer = await call("GET", `/session/${id}/window/rect`);
+        await call("POST", `/session/${id}/window/rect`, { width: outer.width + width - inner.width,
+                                                           height: outer.height + height - inner.height });
+      }
+      throw new Error(`WebKit's window gives no ${width} x ${height} page`);
+    },
+    focus: (selector) => evaluate((s) => document.querySelector(s).focus(), selector),
+    click: async (selector) => { const { x, y } = await centre(selector); await pointer("mouse", x, y); },
+    touchscreen: { tap: (x, y) => pointer("touch", x, y) },
     reload: () => call("POST", `/session/${id}/refresh`, {}),
     evaluate,
     $eval: (selector, fn, ...args) =>
@@ -116,6 +160,8 @@ export async function launchWebKit() {
       await call("DELETE", `/session/${id}`).catch(() => {});
       driver.kill();
       xvfb.kill();
+      if (config)
+        rmSync(config, { recursive: true, force: true });
     },
   };
 }

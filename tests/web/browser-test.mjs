@@ -1,11 +1,11 @@
 // The web page of colour-bands in a real, headless browser, Chromium or
-// Firefox ESR, driven by puppeteer-core: key presses and taps as a visitor
+// Firefox ESR driven by puppeteer-core, or WebKit over WebDriver
+// (scripts/lib/webkit.mjs): key presses, clicks and taps as a visitor
 // makes them, and the canvas read back pixel for pixel and checked against
 // the field, to the bit, by the native frame_match.
 //
-//   node browser-test.mjs --list [BROWSER]  the cases, one a line (webkit's
-//                                           are the ones every engine runs)
-//   node browser-test.mjs BROWSER CASE      (BROWSER: chromium, firefox or webkit)
+//   node browser-test.mjs --list BROWSER  the cases BROWSER runs, one a line
+//   node browser-test.mjs BROWSER CASE    (BROWSER: chromium, firefox or webkit)
 //
 // Reads SITE (the folder of the page, as scripts/web build prints it;
 // scripts/test passes it in), FRAME_MATCH (the native
@@ -17,14 +17,15 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { builtSite, caseToRun, fail } from "./cases.mjs";
+import { browserNames, launchBrowser } from "../../scripts/lib/browser.mjs";
 
 const [browserName, caseName] = process.argv.slice(2);
 let site;
 const frameMatch = process.env.FRAME_MATCH;
 let work;
-// Loaded only to run a case (--list needs neither): the browser's driver
-// and the server's library come from npm.
-let launchBrowser, serve;
+// Loaded only to run a case (--list needs none): the server's library
+// comes from npm.
+let serve;
 
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -189,6 +190,9 @@ async function awaitServiceWorker(page) {
                              { timeout: 20000 }).catch(() => fail("no service worker took the page"));
 }
 
+// The case that runs, with what it needs (cases, below).
+let current;
+
 async function openPage(browser, { folder = site, url, viewport, running = true, waiting = false,
                                    dropWasm = false, keepServer = false } = {}) {
   const page = await browser.newPage();
@@ -202,10 +206,8 @@ async function openPage(browser, { folder = site, url, viewport, running = true,
     });
   if (viewport)
     await page.setViewport(viewport);
-  if (caseName === "keys_stay_the_browsers")
-    await watchKeys(page);
-  if (caseName === "no_unload_listener")
-    await watchUnloadListeners(page);
+  if (current.beforeLoad)
+    await current.beforeLoad(page);
   let server = null;
   if (!url) {
     server = dropWasm ? await serveDroppingWasm(folder) : await serve(folder);
@@ -248,6 +250,18 @@ async function centreOf(page, selector) {
     return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
   });
 }
+
+// Each case is written once, with what it needs, read from here only:
+// needs(SETTINGS, RUN) gives the case RUN its SETTINGS, where it needs any:
+//   engines     the engines it runs in (every one, browserNames, unless
+//               named: the comment above the case says why not);
+//   launch      the browser's start-up options, as launchBrowser takes them;
+//   beforeLoad  a function run on every page the case opens, before the
+//               page's own scripts.
+const needs = (settings, run) => Object.assign(run, settings);
+// Scripts run before a page's own need puppeteer's engines: plain
+// WebDriver, which drives WebKit, has no such call.
+const scriptsFirst = ["chromium", "firefox"];
 
 const cases = {
   async starts_and_draws(browser) {
@@ -320,9 +334,9 @@ const cases = {
     if (enabled.length > 0)
       fail(`after the end, ${enabled.join(" and ")} can still be pressed`);
   },
-  async keys_stay_the_browsers(browser) {
-    // Only Space and Escape are the program's: every other key keeps its
-    // browser action, while the demo runs and after it ends.
+  // Only Space and Escape are the program's: every other key keeps its
+  // browser action, while the demo runs and after it ends.
+  keys_stay_the_browsers: needs({ engines: scriptsFirst, beforeLoad: watchKeys }, async (browser) => {
     const { page } = await openPage(browser);
     const browserKeys = ["Enter", "ArrowDown", "PageDown", "Backspace", "F2"];
     await page.keyboard.press(space);
@@ -348,7 +362,7 @@ const cases = {
     cancelled = await cancelledKeys(page);
     if (cancelled.length > 0)
       fail(`the page cancelled ${JSON.stringify(cancelled)} after the demo ended`);
-  },
+  }),
   async tab_reaches_a_control(browser) {
     const { page } = await openPage(browser);
     await page.keyboard.press("Tab");
@@ -362,9 +376,22 @@ const cases = {
     await page.keyboard.press(space);
     await expectEndedWithStatus0(page);
   },
-  async narrow_touch_screen(browser) {
-    // A phone's screen, 390 px wide: the picture fits, a tap pauses and
-    // resumes it, and End ends it.
+  async click_and_tap(browser) {
+    // Without a keyboard: a click on the picture pauses it, a tap resumes
+    // it, as Space does, and a click on End ends it, as Escape does.
+    const { page, startedAt } = await openPage(browser);
+    await page.click("#canvas");
+    const paused = await expectPausedOnAFrame(page, startedAt);
+    const picture = await centreOf(page, "#canvas");
+    await page.touchscreen.tap(picture.x, picture.y);
+    await expectResumed(page, paused);
+    await page.click("#end");
+    await expectEndedWithStatus0(page);
+  },
+  // A phone's screen, 390 px wide: the picture fits, a tap pauses and
+  // resumes it, and End ends it. WebKitGTK's MiniBrowser makes no window
+  // narrower than its toolbar, 447 px.
+  narrow_touch_screen: needs({ engines: ["chromium", "firefox"] }, async (browser) => {
     const viewport = { width: 390, height: 844, isMobile: browserName === "chromium", hasTouch: true };
     const { page, startedAt } = await openPage(browser, { viewport });
     const fit = await page.evaluate(() => {
@@ -385,7 +412,7 @@ const cases = {
     const end = await centreOf(page, "#end");
     await page.touchscreen.tap(end.x, end.y);
     await expectEndedWithStatus0(page);
-  },
+  }),
   async phone_held_sideways(browser) {
     // 844 x 390: all of the picture on the screen at once, beside the
     // heading, the status line and End, and none of it scrolled away by
@@ -417,9 +444,9 @@ const cases = {
     // connection drops it: no answer at all.
     await expectCannotStart(browser, { dropWasm: true }, "could not be fetched", /TypeError/);
   },
-  async reduced_motion_waits_for_start(browser) {
-    // This browser was started asking for reduced motion: the page waits,
-    // with its warning, until Start; then it runs as anywhere else.
+  // A browser asking for reduced motion: the page waits, with its
+  // warning, until Start; then it runs as anywhere else.
+  reduced_motion_waits_for_start: needs({ launch: { reducedMotion: true } }, async (browser) => {
     const { page } = await openPage(browser, { waiting: true });
     if ((await state(page)) !== "waiting" || !/Start starts it/.test(await statusText(page)))
       fail(`the page says "${await statusText(page)}" before Start`);
@@ -435,11 +462,11 @@ const cases = {
     await expectMoving(page);
     await page.keyboard.press(space);
     await expectPausedOnAFrame(page, startedAt);
-  },
-  async no_unload_listener(browser) {
-    // A listener for "unload" keeps a page out of the back/forward cache:
-    // none is left registered, the runtime's included, and the page says
-    // what it is to a search engine.
+  }),
+  // A listener for "unload" keeps a page out of the back/forward cache:
+  // none is left registered, the runtime's included, and the page says
+  // what it is to a search engine.
+  no_unload_listener: needs({ engines: scriptsFirst, beforeLoad: watchUnloadListeners }, async (browser) => {
     const { page } = await openPage(browser);
     const registered = await page.evaluate(() => window.unloadListeners);
     if (registered !== 0)
@@ -447,7 +474,7 @@ const cases = {
     const description = await page.$eval('meta[name="description"]', (meta) => meta.content).catch(() => "");
     if (!/moving bands of colour/.test(description))
       fail("no meta description of the page");
-  },
+  }),
   async installable(browser) {
     // An app a phone can install: the manifest, with its icons at the
     // sizes it names; Chromium, which judges it, finds nothing missing.
@@ -526,22 +553,17 @@ const cases = {
   },
 };
 
-// What WebKit runs: the cases every engine runs. The others need what
-// only puppeteer's engines give (touch, viewports, the console, requests
-// seen and cut, DevTools, media emulation, scripts before the page's).
-const everyEngine = ["starts_and_draws", "space_pauses_and_resumes", "shift_space_toggles",
-                     "holding_space_toggles_once", "other_keys_do_nothing", "escape_ends"];
 const engine = browserName === "--list" ? caseName : browserName;
-const ownCases = engine === "webkit" ? Object.fromEntries(everyEngine.map((name) => [name, cases[name]])) : cases;
-const run = caseToRun(ownCases, browserName === "--list" ? browserName : caseName);
+const ownCases = Object.fromEntries(Object.entries(cases).filter(([, run]) =>
+  (run.engines ?? browserNames).includes(engine)));
+current = caseToRun(ownCases, browserName === "--list" ? browserName : caseName);
 site = builtSite(`${browserName} ${caseName}`);
-({ launchBrowser } = await import("../../scripts/lib/browser.mjs"));
 ({ serve } = await import("../../scripts/lib/serve.mjs"));
 work = mkdtempSync(join(tmpdir(), "colour-bands-web-"));
-const browser = await launchBrowser(browserName, { reducedMotion: caseName === "reduced_motion_waits_for_start" });
+const browser = await launchBrowser(browserName, current.launch);
 let status = 0;
 try {
-  await run(browser);
+  await current(browser);
   const errors = messages.filter((text) => text.startsWith("page error"));
   if (errors.length > 0)
     fail("the page reported errors: " + errors.join("\n"));
