@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# expect_hardened PROGRAM: fails the case (tests/lib/test-lib.sh) unless
+# expect_hardened PROGRAM [FLAG...]: fails the case (tests/lib/test-lib.sh) unless
 # PROGRAM is built as Debian hardens its own programs: hardening-check
 # finds PIE, a stack protector, fortified functions, RELRO and immediate
 # binding. Its control-flow check reads a mark that the linker sets only
@@ -7,11 +7,12 @@
 # files do not, so no program there has it; on x86-64 the program's own
 # functions are checked for the landing pads that -fcf-protection puts at
 # each instead (a program built without it has only the three of those
-# start files).
+# start files). FLAGs go to hardening-check.
 expect_hardened() {
     local program=$1 out pads
+    shift
     needs hardening-check objdump
-    out=$(hardening-check --nocfprotection "$program" 2>&1) || fail "hardening-check: $out"
+    out=$(hardening-check --nocfprotection "$@" "$program" 2>&1) || fail "hardening-check: $out"
     echo "$out"
     if [ "$(uname -m)" = x86_64 ]; then
         pads=$(objdump -d "$program" | grep -c 'endbr64')
