@@ -6,7 +6,10 @@
 //
 // Only GET and HEAD are answered (405 otherwise); a path that cannot be
 // decoded gets 400; nothing outside the folder is served, through a
-// symbolic link neither. A page, script or program file goes compressed to
+// symbolic link neither. A request's target is a path in the folder,
+// leading slashes and all ("//page.js" is page.js). Every answer says
+// its type, one for each kind of file whatever its encoding, and that
+// the browser is not to guess another (nosniff). A page, script or program file goes compressed to
 // a browser that asks for brotli or gzip, where its FILE.br or FILE.gz is
 // beside it (scripts/lib/precompress.mjs). Every answer may be kept by
 // the browser, to be asked again each time (its ETag says whether it
@@ -33,7 +36,7 @@ async function fileInside(root, pathname) {
 
 // The files that may have compressed forms beside them, by their types,
 // and those forms, best first.
-const types = { ".html": "text/html; charset=UTF-8", ".js": "application/javascript; charset=UTF-8",
+const types = { ".html": "text/html; charset=UTF-8", ".js": "text/javascript; charset=UTF-8",
                 ".wasm": "application/wasm" };
 const encodings = [["br", ".br"], ["gzip", ".gz"]];
 
@@ -47,9 +50,19 @@ function accepts(request, coding) {
 
 function refuse(response, status, headers = {}) {
   const body = `${status}\n`;
-  response.writeHead(status, { "Content-Type": "text/plain; charset=utf-8",
+  response.writeHead(status, { "Content-Type": "text/plain; charset=utf-8", "X-Content-Type-Options": "nosniff",
                                "Content-Length": Buffer.byteLength(body), ...headers });
   response.end(body);
+}
+
+// The path of a request's target, as it was sent: the part before any
+// query. An origin-form target is a path as it stands, so that one that
+// starts with "//" is not taken for a host's name, as a URL would be; an
+// absolute one (a proxy's) gives its URL's path.
+function targetPath(target) {
+  if (target.startsWith("/"))
+    return target.replace(/[?#].*$/s, "");
+  return new URL(target).pathname;
 }
 
 export function serve(folder, port = 0) {
@@ -59,9 +72,10 @@ export function serve(folder, port = 0) {
       refuse(response, 405, { Allow: "GET, HEAD" });
       return;
     }
-    let pathname;
+    let path, pathname;
     try {
-      pathname = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+      path = targetPath(request.url);
+      pathname = decodeURIComponent(path);
     } catch {
       refuse(response, 400);
       return;
@@ -76,7 +90,6 @@ export function serve(folder, port = 0) {
     }
     // The compressed form the browser takes, if the file has one.
     const index = (name) => (name.endsWith("/") ? name + "index.html" : name);
-    let path = new URL(request.url, "http://localhost").pathname;
     const type = types[extname(index(pathname))];
     let encoding = null;
     for (const [coding, suffix] of type ? encodings : []) {
@@ -94,12 +107,13 @@ export function serve(folder, port = 0) {
       .on("directory", () => refuse(response, 404))
       .on("headers", (res) => {
         res.setHeader("Cache-Control", "no-cache");
-        if (type)
+        res.setHeader("X-Content-Type-Options", "nosniff");
+        if (type) {
           res.setHeader("Vary", "Accept-Encoding");
-        if (encoding) {
-          res.setHeader("Content-Encoding", encoding);
           res.setHeader("Content-Type", type);
         }
+        if (encoding)
+          res.setHeader("Content-Encoding", encoding);
       })
       .pipe(response);
   });

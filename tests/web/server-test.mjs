@@ -27,6 +27,8 @@ function makeFolder() {
   folder = join(work, "site");
   mkdirSync(join(folder, "inner"), { recursive: true });
   writeFileSync(join(folder, "index.html"), "<p>the page</p>\n");
+  writeFileSync(join(folder, "page.js"), "console.log(1);\n");
+  writeFileSync(join(folder, "page.js.gz"), gzipSync("console.log(1);\n"));
   writeFileSync(join(folder, "program.wasm"), program);
   writeFileSync(join(folder, "program.wasm.br"), brotliCompressSync(program));
   writeFileSync(join(folder, "program.wasm.gz"), gzipSync(program));
@@ -114,6 +116,33 @@ const cases = {
     const page = await ask(port, "GET", "/", { "Accept-Encoding": "br, gzip" });
     if (page.headers["content-encoding"] || page.body !== "<p>the page</p>\n")
       fail("the page, which has no compressed form, was not sent as it is");
+  },
+  async leading_slashes_are_a_path(port) {
+    // A target that starts with "//" names a file of the folder, not a host.
+    const script = await expectStatus(port, "GET", "//page.js", 200);
+    if (script.body !== "console.log(1);\n")
+      fail("//page.js is not page.js");
+    const page = await expectStatus(port, "GET", "//", 200);
+    if (page.body !== "<p>the page</p>\n")
+      fail("// is not the folder's page");
+    await expectStatus(port, "GET", "//no-such-file.js", 404);
+    await expectStatus(port, "GET", "//../secret.txt", 404);
+  },
+  async one_type_each_and_nosniff(port) {
+    // The script is text/javascript whether it goes compressed or not, and
+    // no answer, a refusal included, lets the browser guess its type.
+    for (const asked of ["", "gzip"]) {
+      const answer = await ask(port, "GET", "/page.js", asked ? { "Accept-Encoding": asked } : {});
+      console.log(`page.js, Accept-Encoding "${asked}": ${answer.headers["content-type"]}`);
+      if (answer.headers["content-type"] !== "text/javascript; charset=UTF-8")
+        fail(`page.js came as ${answer.headers["content-type"]} to "${asked}"`);
+    }
+    for (const [method, path] of [["GET", "/"], ["GET", "/program.wasm"], ["GET", "/page.js"], ["GET", "/none"],
+                                  ["GET", "/%"], ["POST", "/"]]) {
+      const answer = await ask(port, method, path);
+      if (answer.headers["x-content-type-options"] !== "nosniff")
+        fail(`${method} ${path} (${answer.status}) lets the browser guess its type`);
+    }
   },
   async revisit_from_cache(port) {
     // Every answer may be kept and must be asked for again: the second
