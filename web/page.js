@@ -1,8 +1,12 @@
-// The page around colour-bands in the browser: where it draws, what the
-// page says of it (loading, running, ended, or why it could not start),
+// The page around colour-bands in the browser: where it draws, when it
+// starts (only once the visitor, warned, presses Start), what the page
+// says of it (waiting, running, paused, ended, or why it could not start),
 // which keys reach it, and the taps and buttons that press its keys for a
 // visitor without a keyboard.
 "use strict";
+
+// The page's script runs: the line that says it did not stays away.
+document.documentElement.classList.add("scripted");
 
 const canvas = document.getElementById("canvas");
 const statusLine = document.getElementById("status");
@@ -10,10 +14,13 @@ const messages = document.getElementById("messages");
 const fullscreenButton = document.getElementById("fullscreen");
 const endButton = document.getElementById("end");
 const startButton = document.getElementById("start");
+const pauseButton = document.getElementById("pause");
+const againButton = document.getElementById("again");
 
-// waiting (for Start), loading, running (its mode set and a frame drawn),
-// ended or failed; kept on the page too, for whoever drives it.
-let state = "loading";
+// waiting (for Start; the program loads meanwhile), loading (Start
+// pressed, the program not ready yet), running (its mode set and a frame
+// drawn), ended or failed; kept on the page too, for whoever drives it.
+let state = "waiting";
 function enter(next) {
   state = next;
   document.body.dataset.state = next;
@@ -24,18 +31,30 @@ function say(text, failed = false) {
   statusLine.classList.toggle("failed", failed);
 }
 
-// The controls that press the demo's keys: of use only while it can run.
-function enableControls(enabled) {
-  fullscreenButton.disabled = !enabled;
-  endButton.disabled = !enabled;
+// The controls that press the demo's keys, of use only while it runs;
+// End, from the first moment to the end.
+function enableControls(running) {
+  pauseButton.disabled = !running;
+  fullscreenButton.disabled = !running;
+  endButton.disabled = state === "ended" || state === "failed";
 }
+
+// After the end or a failed start: nothing to press but Run again, which
+// takes the focus, and does what a reload does.
+function offerAgain() {
+  startButton.disabled = true;
+  enableControls(false);
+  againButton.hidden = false;
+  againButton.focus({ preventScroll: true });
+}
+againButton.addEventListener("click", () => location.reload());
 
 function cannotStart(reason) {
   if (state === "ended" || state === "failed")
     return;
   enter("failed");
-  enableControls(false);
   say("colour-bands could not start: " + reason, true);
+  offerAgain();
 }
 
 // What went wrong, in a visitor's words, from what the runtime says.
@@ -92,12 +111,22 @@ function pressKey(key, keyCode) {
     document.dispatchEvent(event);
   }
 }
-// A tap or a click on the picture is Space; End is Escape.
+// A tap or a click on the picture is Space, and so is Pause; End is
+// Escape, and before the program runs, the end of it: it never draws.
 canvas.addEventListener("pointerup", (event) => {
-  if (event.button === 0)
+  if (event.button === 0 && state === "running")
     pressKey(" ", 32);
 });
-endButton.addEventListener("click", () => pressKey("Escape", 27));
+pauseButton.addEventListener("click", () => pressKey(" ", 32));
+endButton.addEventListener("click", () => {
+  if (state === "running") {
+    pressKey("Escape", 27);
+  } else if (state === "waiting" || state === "loading") {
+    enter("ended");
+    say("Ended before it started: nothing was drawn.");
+    offerAgain();
+  }
+});
 
 // Full screen, where the browser has it (not an iPhone's Safari); it is
 // granted only on a gesture, such as this click.
@@ -126,6 +155,7 @@ let paused = false;
 function sayRunning() {
   if (state !== "running")
     return;
+  pauseButton.textContent = paused ? "Resume" : "Pause";
   const now = paused ? "Paused." : "Running.";
   say(document.hasFocus() ? now : now.replace(".", "; keys reach it once this page has the focus."));
 }
@@ -143,8 +173,24 @@ window.addEventListener = function (type, ...rest) {
     addWindowListener.call(this, type, ...rest);
 };
 
+// Whether the runtime is ready to run the program, and whether the
+// visitor has asked for it.
+let ready = false;
+let asked = false;
+function startWhenBoth() {
+  if (ready && asked && state === "loading")
+    Module.callMain([]);
+}
+
 var Module = {
   canvas: canvas,
+  // Loaded at once, started on Start.
+  noInitialRun: true,
+  onRuntimeInitialized: () => {
+    ready = true;
+    clearTimeout(watchdog);
+    startWhenBoth();
+  },
   // The program writes only its two failure lines; the runtime's own
   // lines ("SDL_Quit called (and ignored)") go to the console alone.
   print: (text) => {
@@ -165,18 +211,20 @@ var Module = {
     if (state !== "loading")
       return;
     enter("running");
+    enableControls(true);
     // The picture takes the keys; the page around it stays where it is.
     canvas.focus({ preventScroll: true });
     sayRunning();
+    keepForNextVisit();
   },
   onAbort: (what) => cannotStart(plainReason(what)),
   onExit: (status) => {
     if (state === "failed")
       return;
     enter("ended");
-    enableControls(false);
     say("The demo ended at " + new Date().toLocaleTimeString() + " with status " + status + ".");
     document.body.dataset.exitStatus = String(status);
+    offerAgain();
   },
 };
 
@@ -186,54 +234,85 @@ var Module = {
 // server's refusal is an abort) rejects one the same way: the runtime
 // asks for it, and nothing else waits on it.
 window.addEventListener("unhandledrejection", (event) => {
-  if (state === "loading" && event.reason instanceof TypeError)
+  if ((state === "waiting" || state === "loading") && event.reason instanceof TypeError)
     cannotStart("its program file, colour-bands.wasm, could not be fetched: the network failed, " +
                 "or the server went away. Reload the page to try again.");
   if (state === "failed")
     event.preventDefault();
 });
 
+// A runtime cut short by the network is a script that does not parse.
+window.addEventListener("error", (event) => {
+  if (typeof event.filename === "string" && /colour-bands\.js$/.test(event.filename))
+    cannotStart("its script, colour-bands.js, is damaged or was cut short by the network. " +
+                "Reload the page to try again.");
+});
+
 // The program comes as colour-bands.js and colour-bands.wasm, which a
-// browser fetches only from a web server, not from a file opened from disk.
+// browser fetches only from a web server, not from a file opened from
+// disk. They load while the page waits for Start; a runtime that has not
+// started within a while once its script is in is said to have failed.
+let watchdog = 0;
 function loadProgram() {
-  enter("loading");
-  say("Loading colour-bands…");
   const program = document.createElement("script");
   program.src = "colour-bands.js";
   program.onerror = () => cannotStart("its script, colour-bands.js, could not be loaded.");
+  program.onload = () => {
+    watchdog = setTimeout(() => cannotStart("its program did not start within 15 seconds. " +
+                                            "Reload the page to try again."), 15000);
+  };
   document.body.appendChild(program);
 }
 
-// A visitor whose system asks for less motion chooses to start the moving
-// picture: Start, by a click, a tap or the keyboard. Everyone else gets it
-// at once.
+// Every visitor is warned first, and chooses to start the moving picture:
+// Start, by a click, a tap or the keyboard, has the focus. A visitor whose
+// system asks for less motion is told that is why it waits.
 function waitForStart() {
   enter("waiting");
-  say("Your system asks for less motion, so the picture waits: Start starts it.");
+  const lessMotion = window.matchMedia && matchMedia("(prefers-reduced-motion: reduce)").matches;
+  say(lessMotion ? "Your system asks for less motion, so the picture waits: Start starts it."
+                 : "The picture waits for you: Start starts it.");
+  startButton.disabled = false;
   enableControls(false);
-  startButton.hidden = false;
   startButton.addEventListener("click", () => {
+    if (state !== "waiting")
+      return;
+    startButton.disabled = true;
     startButton.hidden = true;
-    enableControls(true);
-    loadProgram();
-  }, { once: true });
+    enter("loading");
+    say("Starting colour-bands…");
+    asked = true;
+    startWhenBoth();
+  });
   startButton.focus({ preventScroll: true });
 }
 
-// Once it has loaded, the page keeps its files for the next visit, with
-// no network then (service-worker.js), and asks on every visit whether a
-// new release has come, which then takes the next one. The browser offers
-// to install it.
-if ("serviceWorker" in navigator && location.protocol !== "file:")
-  window.addEventListener("load", () => navigator.serviceWorker.register("service-worker.js")
-    .then((registration) => registration.update()).catch(() => {}));
+// Once it has drawn its first frame (not before: the first visit's network
+// is the program's), the page keeps its files for the next visit, with no
+// network then or a server that fails (service-worker.js), and asks on
+// every visit whether a new release has come, which then takes the next
+// one. The browser offers to install it.
+let kept = false;
+function keepForNextVisit() {
+  if (kept || !("serviceWorker" in navigator))
+    return;
+  kept = true;
+  navigator.serviceWorker.register("service-worker.js").then((registration) => registration.update())
+    .catch(() => {});
+}
+
+// A violation of the page's Content-Security-Policy, kept on the page for
+// whoever drives it.
+document.addEventListener("securitypolicyviolation", (event) => {
+  const seen = document.documentElement.dataset.violations;
+  document.documentElement.dataset.violations = (seen ? seen + "\n" : "") +
+    event.violatedDirective + " " + event.blockedURI;
+});
 
 if (location.protocol === "file:") {
-  enter("loading");
   cannotStart("this page is a file opened from disk, and browsers load its program only from a web server. " +
               "Serve its folder, for example with scripts/web, and open the address that prints.");
-} else if (window.matchMedia && matchMedia("(prefers-reduced-motion: reduce)").matches) {
-  waitForStart();
 } else {
+  waitForStart();
   loadProgram();
 }

@@ -20,10 +20,11 @@ function onPath(...names) {
 }
 
 // The browser NAME; with reducedMotion, one whose visitor asks for reduced
-// motion, as a system's setting does.
+// motion, as a system's setting does; with scripts false, one whose
+// visitor has turned JavaScript off (Chromium and Firefox).
 // The driver is npm's, loaded only to start one, so that the names need
 // nothing installed.
-export async function launchBrowser(name = "chromium", { reducedMotion = false } = {}) {
+export async function launchBrowser(name = "chromium", { reducedMotion = false, scripts = true } = {}) {
   if (name === "webkit") {
     const { launchWebKit } = await import("./webkit.mjs");
     return launchWebKit({ reducedMotion });
@@ -43,6 +44,7 @@ export async function launchBrowser(name = "chromium", { reducedMotion = false }
         "network.captive-portal-service.enabled": false,
         "network.connectivity-service.enabled": false,
         ...(reducedMotion ? { "ui.prefersReducedMotion": 1 } : {}),
+        ...(scripts ? {} : { "javascript.enabled": false }),
       },
     });
   }
@@ -52,6 +54,7 @@ export async function launchBrowser(name = "chromium", { reducedMotion = false }
     args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required",
            ...(reducedMotion ? ["--force-prefers-reduced-motion"] : []),
+           ...(scripts ? [] : ["--blink-settings=scriptEnabled=false"]),
            // Chromium will not start as root without it; the project's users are not root.
            ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])],
   });

@@ -86,7 +86,11 @@ export async function launchWebKit({ reducedMotion = false } = {}) {
     }
   }
   const id = session.sessionId;
-  const evaluate = (fn, ...args) => call("POST", `/session/${id}/execute/sync`, { script: body(fn, args), args: [] });
+  const run = (script) => call("POST", `/session/${id}/execute/sync`, { script, args: [] });
+  const evaluate = (fn, ...args) => run(body(fn, args));
+  // FN called with what SELECTOR finds, as code of its own: the page's
+  // policy lets no script turn a string into code (new Function).
+  const withFound = (found, fn, args) => run(`return (${fn}).apply(null, [${found}, ...${JSON.stringify(args)}]);`);
   const keys = (actions) => call("POST", `/session/${id}/actions`, { actions: [{ type: "key", id: "keyboard", actions }] });
   // A press of a mouse button or a finger at X, Y of the page.
   const pointer = (type, x, y) => call("POST", `/session/${id}/actions`, { actions: [{
@@ -119,11 +123,9 @@ export async function launchWebKit({ reducedMotion = false } = {}) {
     touchscreen: { tap: (x, y) => pointer("touch", x, y) },
     reload: () => call("POST", `/session/${id}/refresh`, {}),
     evaluate,
-    $eval: (selector, fn, ...args) =>
-      evaluate((s, f, a) => new Function(`return (${f})`)()(document.querySelector(s), ...a), selector, String(fn), args),
+    $eval: (selector, fn, ...args) => withFound(`document.querySelector(${JSON.stringify(selector)})`, fn, args),
     $$eval: (selector, fn, ...args) =>
-      evaluate((s, f, a) => new Function(`return (${f})`)()([...document.querySelectorAll(s)], ...a),
-               selector, String(fn), args),
+      withFound(`[...document.querySelectorAll(${JSON.stringify(selector)})]`, fn, args),
     async waitForFunction(fn, { timeout = 30000 } = {}, ...args) {
       const until = Date.now() + timeout;
       for (;;) {

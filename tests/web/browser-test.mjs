@@ -12,9 +12,11 @@
 // helper) and, optionally, CHROMIUM or FIREFOX (the browser; on PATH
 // otherwise, scripts/lib/browser.mjs). Exit 0 is a pass, 1 a failure.
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, utimesSync,
+         writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { extname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { builtSite, caseToRun, fail } from "./cases.mjs";
 import { browserNames, launchBrowser } from "../../scripts/lib/browser.mjs";
@@ -175,6 +177,73 @@ async function serveDroppingWasm(folder) {
   return server;
 }
 
+// A server of the site's folder whose every request for the program file
+// is answered only after MS milliseconds: a slow link.
+async function serveDelayingWasm(folder, ms) {
+  const server = await serve(folder);
+  const [answer] = server.listeners("request");
+  server.removeAllListeners("request");
+  server.on("request", (request, response) => {
+    if (request.url.includes("colour-bands.wasm"))
+      setTimeout(() => answer(request, response), ms);
+    else
+      answer(request, response);
+  });
+  return server;
+}
+
+// A generic static host, as Python's http.server or a plain nginx is: each
+// file with its type and its date (Last-Modified, and 304 to a browser
+// that has it), no caching headers, no compressed forms. Its failing, set
+// later, makes it answer 503 to everything, or nothing at all ("silent").
+async function plainHost(folder) {
+  const typeOf = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                   ".png": "image/png", ".webmanifest": "application/manifest+json" };
+  const host = { failing: null };
+  const server = createServer((request, response) => {
+    if (host.failing === "silent")
+      return;
+    if (host.failing === 503) {
+      response.writeHead(503, { "Content-Type": "text/plain" });
+      response.end("503 Service Unavailable\n");
+      return;
+    }
+    const name = new URL(request.url, "http://host").pathname.replace(/^\/$/, "/index.html");
+    const file = join(folder, name);
+    let stat;
+    try {
+      stat = statSync(file);
+    } catch {
+      response.writeHead(404, { "Content-Type": "text/plain" });
+      response.end("404 Not Found\n");
+      return;
+    }
+    const modified = new Date(Math.floor(stat.mtimeMs / 1000) * 1000);
+    const since = Date.parse(request.headers["if-modified-since"] || "");
+    if (since >= modified.getTime()) {
+      response.writeHead(304, { "Last-Modified": modified.toUTCString() });
+      response.end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": typeOf[extname(name)] || "application/octet-stream",
+                              "Last-Modified": modified.toUTCString() });
+    response.end(readFileSync(file));
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  servers.push(server);
+  host.url = `http://127.0.0.1:${server.address().port}/`;
+  return host;
+}
+
+// Every file of FOLDER dated DAYS back, as a copy that keeps its files'
+// dates (rsync -t, an unpacked archive) leaves them.
+function dateBack(folder, days, only = () => true) {
+  const then = new Date(Date.now() - days * 86400000);
+  for (const name of readdirSync(folder))
+    if (only(name))
+      utimesSync(join(folder, name), then, then);
+}
+
 // Waits for the page to say it is in STATE, or fails saying WHY; once it
 // runs, half a second more for its first frames.
 async function awaitState(page, state, why) {
@@ -190,11 +259,13 @@ async function awaitServiceWorker(page) {
                              { timeout: 20000 }).catch(() => fail("no service worker took the page"));
 }
 
-// The case that runs, with what it needs (cases, below).
+// The case that runs, with what it needs (cases, below), and every page it
+// opened.
 let current;
+const pages = [];
 
 async function openPage(browser, { folder = site, url, viewport, running = true, waiting = false,
-                                   dropWasm = false, keepServer = false } = {}) {
+                                   dropWasm = false, delayWasm = 0, keepServer = false, waitFor = "failed" } = {}) {
   const page = await browser.newPage();
   page.on("console", (message) => messages.push(message.text()));
   page.on("pageerror", (error) => messages.push("page error: " + error.message));
@@ -210,20 +281,29 @@ async function openPage(browser, { folder = site, url, viewport, running = true,
     await current.beforeLoad(page);
   let server = null;
   if (!url) {
-    server = dropWasm ? await serveDroppingWasm(folder) : await serve(folder);
+    server = dropWasm ? await serveDroppingWasm(folder)
+      : delayWasm ? await serveDelayingWasm(folder, delayWasm) : await serve(folder);
     if (!keepServer)
       servers.push(server);
     url = `http://127.0.0.1:${server.address().port}/`;
   }
+  pages.push(page);
   const startedAt = Date.now();
   await page.goto(url);
   if (waiting)
     await awaitState(page, "waiting", "the page does not wait for Start");
   else if (running)
-    await awaitState(page, "running", "the page never says it runs");
-  else
-    await awaitState(page, "failed", "the page never says it could not start");
+    await start(page);
+  else if (waitFor)
+    await awaitState(page, waitFor, "the page never says it could not start");
   return { page, startedAt, server };
+}
+
+// Every visitor presses Start first: then the page runs.
+async function start(page) {
+  await awaitState(page, "waiting", "the page does not wait for Start");
+  await page.click("#start");
+  await awaitState(page, "running", "the page never says it runs");
 }
 
 // The page opened with OPTIONS says it could not start, and why, in WORDS.
@@ -242,6 +322,44 @@ async function expectCannotStart(browser, options, words, underTest = /Aborted\(
   if (reported >= 0)
     messages.splice(reported, 1);
 }
+
+// Opens the page at VIEWPORT and checks that the picture, the status line
+// and End (and the heading where HEADING) are all on the screen at once.
+async function seenSideways(browser, viewport, heading) {
+  const { page, startedAt } = await openPage(browser, { viewport });
+  const seen = await page.evaluate(() => {
+    const inside = (id) => {
+      const box = document.getElementById(id).getBoundingClientRect();
+      return box.top >= 0 && box.left >= 0 && box.bottom <= innerHeight + 0.5 && box.right <= innerWidth + 0.5;
+    };
+    const box = document.getElementById("canvas").getBoundingClientRect();
+    return { canvas: inside("canvas"), heading: inside("heading"), status: inside("status"), end: inside("end"),
+             width: box.width, height: box.height, scrolled: window.scrollY,
+             wide: document.documentElement.scrollWidth > innerWidth };
+  });
+  console.log(`${viewport.width} x ${viewport.height}: ${JSON.stringify(seen)}`);
+  if (!seen.canvas || seen.wide)
+    fail(`at ${viewport.width} x ${viewport.height}, the picture is not all on the screen`);
+  if ((heading && !seen.heading) || !seen.status || !seen.end || seen.scrolled !== 0)
+    fail(`at ${viewport.width} x ${viewport.height}, the heading, the status line or End is off the screen`);
+  if (Math.abs(seen.width / seen.height - 4 / 3) > 0.01)
+    fail("the picture is not 4:3");
+  await page.keyboard.press(space);
+  await expectPausedOnAFrame(page, startedAt);
+}
+
+// Checks that the picture stays blank, never drawn, for a second.
+async function expectNeverDrawn(page, when) {
+  for (let i = 0; i < 5; ++i) {
+    if ((await readCanvas(page)).some((byte) => byte !== 0))
+      fail(`the picture is drawn ${when}`);
+    await sleep(200);
+  }
+}
+
+// The ids of the page's buttons that can be pressed.
+const pressable = (page) => page.$$eval("button", (buttons) =>
+  buttons.filter((button) => !button.hidden && !button.disabled).map((button) => button.id));
 
 // The centre of an element of the page, in the page's pixels.
 async function centreOf(page, selector) {
@@ -328,11 +446,14 @@ const cases = {
     const top = await page.$eval("#canvas", (canvas) => canvas.getBoundingClientRect().top);
     if (top !== canvasTop)
       fail(`the picture moved from ${canvasTop} to ${top} px at the end`);
-    // The controls that pressed its keys can do nothing now.
+    // The controls that pressed its keys can do nothing now; Run again
+    // can, and has the focus.
     const enabled = await page.$$eval("button", (buttons) =>
       buttons.filter((button) => !button.hidden && !button.disabled).map((button) => button.id));
-    if (enabled.length > 0)
-      fail(`after the end, ${enabled.join(" and ")} can still be pressed`);
+    if (enabled.join() !== "again")
+      fail(`after the end, ${enabled.join(" and ")} can be pressed, not Run again alone`);
+    if ((await page.evaluate(() => document.activeElement.id)) !== "again")
+      fail("after the end, the focus is not on Run again");
   },
   // Only Space and Escape are the program's: every other key keeps its
   // browser action, while the demo runs and after it ends.
@@ -368,13 +489,89 @@ const cases = {
     await page.keyboard.press("Tab");
     const focused = await page.evaluate(() => document.activeElement.id);
     console.log(`Tab moved the focus to #${focused}`);
-    if (focused !== "fullscreen" && focused !== "end")
+    if (!["pause", "fullscreen", "end"].includes(focused))
       fail(`Tab left the focus on #${focused}`);
     // Space on End presses the button, as the browser does, rather than
     // pausing the demo: it ends with 0.
     await page.focus("#end");
     await page.keyboard.press(space);
     await expectEndedWithStatus0(page);
+  },
+  async warned_before_it_moves(browser) {
+    // The page opens on the photosensitivity warning, above Start, which
+    // has the focus; nothing moves until Start, here from the keyboard.
+    const { page } = await openPage(browser, { waiting: true });
+    const seen = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect();
+      return { focused: document.activeElement.id, warningBottom: box("warning").bottom, startTop: box("start").top,
+               warning: document.getElementById("warning").textContent };
+    });
+    console.log(JSON.stringify(seen));
+    if (!seen.warning.startsWith("Photosensitivity warning"))
+      fail("no photosensitivity warning");
+    if (seen.warningBottom > seen.startTop)
+      fail("the warning is not above Start");
+    if (seen.focused !== "start")
+      fail(`the focus is on #${seen.focused}, not Start`);
+    await expectNeverDrawn(page, "before Start");
+    if (!/Start starts it/.test(await statusText(page)))
+      fail(`before Start the page says "${await statusText(page)}"`);
+    const startedAt = Date.now();
+    await page.keyboard.press("Enter");
+    await awaitState(page, "running", "Enter on Start did not start it");
+    await expectMoving(page);
+    await page.keyboard.press(space);
+    await expectPausedOnAFrame(page, startedAt);
+  },
+  async end_before_it_draws(browser) {
+    // End before Start, and End once Start is pressed while the program
+    // is still on its way (a slow link): the picture is never drawn, and
+    // Run again takes the focus.
+    for (const pressStart of [false, true]) {
+      const when = pressStart ? "after End pressed while it loads" : "after End pressed before Start";
+      const { page } = await openPage(browser, { waiting: true, delayWasm: 3000 });
+      if (pressStart)
+        await page.click("#start");
+      await page.click("#end");
+      await awaitState(page, "ended", `End did not end it ${pressStart ? "while it loads" : "before Start"}`);
+      await sleep(3500);
+      await expectNeverDrawn(page, when);
+      if ((await state(page)) !== "ended")
+        fail(`${when}, the page is ${await state(page)}`);
+      if ((await pressable(page)).join() !== "again" ||
+          (await page.evaluate(() => document.activeElement.id)) !== "again")
+        fail(`${when}, Run again is not the one control, with the focus`);
+    }
+  },
+  async pause_button_and_run_again(browser) {
+    // Pause and Resume, a button whose label follows the state; End; then
+    // Run again runs it again from the start, as a reload does.
+    const { page, startedAt } = await openPage(browser);
+    const label = () => page.$eval("#pause", (button) => button.textContent);
+    if ((await label()) !== "Pause")
+      fail(`the button says "${await label()}" while it runs`);
+    await page.click("#pause");
+    const paused = await expectPausedOnAFrame(page, startedAt);
+    if ((await label()) !== "Resume")
+      fail(`the button says "${await label()}" while paused`);
+    await page.click("#pause");
+    await expectResumed(page, paused);
+    await page.click("#end");
+    await expectEndedWithStatus0(page);
+    await page.click("#again");
+    await awaitState(page, "waiting", "Run again did not open the page again");
+    await start(page);
+    await expectMoving(page);
+  },
+  async buttons_are_large_enough(browser) {
+    // Every button a finger can press is at least 48 x 48 CSS pixels.
+    const { page } = await openPage(browser);
+    const small = await page.$$eval("button", (buttons) => buttons.filter((button) => !button.hidden).map((button) => {
+      const box = button.getBoundingClientRect();
+      return { id: button.id, width: box.width, height: box.height };
+    }).filter((box) => box.width < 48 || box.height < 48));
+    if (small.length > 0)
+      fail(`buttons under 48 x 48 px: ${JSON.stringify(small)}`);
   },
   async click_and_tap(browser) {
     // Without a keyboard: a click on the picture pauses it, a tap resumes
@@ -414,30 +611,12 @@ const cases = {
     await expectEndedWithStatus0(page);
   }),
   async phone_held_sideways(browser) {
-    // 844 x 390: all of the picture on the screen at once, beside the
-    // heading, the status line and End, and none of it scrolled away by
-    // the picture taking the focus.
-    const viewport = { width: 844, height: 390, isMobile: browserName === "chromium", hasTouch: true };
-    const { page, startedAt } = await openPage(browser, { viewport });
-    const seen = await page.evaluate(() => {
-      const inside = (id) => {
-        const box = document.getElementById(id).getBoundingClientRect();
-        return box.top >= 0 && box.left >= 0 && box.bottom <= innerHeight + 0.5 && box.right <= innerWidth + 0.5;
-      };
-      const box = document.getElementById("canvas").getBoundingClientRect();
-      return { canvas: inside("canvas"), heading: inside("heading"), status: inside("status"), end: inside("end"),
-               width: box.width, height: box.height, scrolled: window.scrollY,
-               wide: document.documentElement.scrollWidth > innerWidth };
-    });
-    console.log(JSON.stringify(seen));
-    if (!seen.canvas || seen.wide)
-      fail("the picture is not all on the screen");
-    if (!seen.heading || !seen.status || !seen.end || seen.scrolled !== 0)
-      fail("the heading, the status line or End is off the screen");
-    if (Math.abs(seen.width / seen.height - 4 / 3) > 0.01)
-      fail("the picture is not 4:3");
-    await page.keyboard.press(space);
-    await expectPausedOnAFrame(page, startedAt);
+    // A phone held sideways, a large one (844 x 390) and a small one (568 x
+    // 320): all of the picture on the screen at once, beside the status
+    // line and End (and the heading, where there is room), and none of it
+    // scrolled away by the picture taking the focus.
+    for (const [width, height, heading] of [[844, 390, true], [568, 320, false]])
+      await seenSideways(browser, { width, height, isMobile: browserName === "chromium", hasTouch: true }, heading);
   },
   async wasm_network_failure(browser) {
     // The program file's request dropped by the network, as a lost
@@ -515,7 +694,7 @@ const cases = {
     await new Promise((done) => server.close(done));
     const startedAt = Date.now();
     await page.reload();
-    await awaitState(page, "running", "offline, the page never says it runs");
+    await start(page);
     await expectMoving(page);
     await page.keyboard.press(space);
     await expectPausedOnAFrame(page, startedAt);
@@ -542,6 +721,87 @@ const cases = {
     if (!heading.includes("released again"))
       fail("the next visit shows the old release's page");
   },
+  new_release_on_a_plain_host: needs({}, async (browser) => {
+    // A host that sends no caching headers, its files dated days back, as
+    // Python's http.server or nginx serve a copy: once a new release is
+    // there, the next visit online shows it, and so does the one after.
+    const folder = siteCopy("plain", (name) => /\.(br|gz)$/.test(name));
+    dateBack(folder, 9);
+    const host = await plainHost(folder);
+    const { page } = await openPage(browser, { url: host.url });
+    await awaitServiceWorker(page);
+    // A second visit, as the first that the kept files serve: a visit, not
+    // a reload, which would ask the server anyway.
+    await page.goto(host.url);
+    await start(page);
+    const pageText = readFileSync(join(folder, "index.html"), "utf8");
+    writeFileSync(join(folder, "index.html"), pageText.replace("<h1 id=\"heading\">colour-bands</h1>",
+                                                                "<h1 id=\"heading\">colour-bands, released again</h1>"));
+    dateBack(folder, 2, (name) => name === "index.html");
+    for (const visit of ["next", "one after"]) {
+      await page.goto(host.url);
+      const heading = await page.$eval("#heading", (h) => h.textContent);
+      console.log(`the ${visit} visit shows "${heading}"`);
+      if (!heading.includes("released again"))
+        fail(`the ${visit} visit shows the old release's page`);
+    }
+  }),
+  kept_copy_when_the_server_fails: needs({}, async (browser) => {
+    // After one visit, a server that answers 503, then one that takes the
+    // connection and never answers: each time, the kept release runs,
+    // within a few seconds.
+    const host = await plainHost(siteCopy("failing", (name) => /\.(br|gz)$/.test(name)));
+    const { page } = await openPage(browser, { url: host.url });
+    await awaitServiceWorker(page);
+    for (const failing of [503, "silent"]) {
+      host.failing = failing;
+      const asked = Date.now();
+      await page.reload({ timeout: 30000 }).catch(() => {});
+      await start(page);
+      const seconds = (Date.now() - asked) / 1000;
+      console.log(`server ${failing}: the kept release runs after ${seconds.toFixed(1)} s`);
+      if (seconds > 12)
+        fail(`with the server ${failing}, the kept release took ${seconds.toFixed(1)} s`);
+      await expectMoving(page);
+    }
+  }),
+  // JavaScript turned off: a line says the page needs it, and no button
+  // can be pressed. Only Chromium's driver reads a page whose scripts are
+  // off (Firefox's reads it through them; plain WebDriver cannot turn
+  // them off).
+  without_javascript: needs({ engines: ["chromium"], launch: { scripts: false } }, async (browser) => {
+    const page = await browser.newPage();
+    const server = await serve(site);
+    servers.push(server);
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    const text = await page.evaluate(() => document.body.innerText);
+    if (!/needs JavaScript, which is off/.test(text))
+      fail("the page does not say it needs JavaScript");
+    const enabled = await page.$$eval("button", (buttons) => buttons.filter((b) => !b.hidden && !b.disabled).length);
+    if (enabled > 0)
+      fail(`without JavaScript, ${enabled} buttons look as if they could be pressed`);
+  }),
+  async page_script_missing(browser) {
+    // The page's own script not there: the page still says, within a few
+    // seconds, that it could not start and why, and offers no button.
+    const folder = siteCopy("no-page-script", (name) => name.startsWith("page.js"));
+    const { page } = await openPage(browser, { folder, running: false, waitFor: null });
+    await sleep(5000);
+    const shown = await page.$eval("#not-started", (p) => getComputedStyle(p).display !== "none" &&
+                                                           getComputedStyle(p).visibility === "visible" ? p.textContent : "");
+    console.log(`the page says "${shown}"`);
+    if (!/could not start: its page script/.test(shown))
+      fail("the page does not say its script did not run");
+    if ((await pressable(page)).length > 0)
+      fail(`without its script, ${(await pressable(page)).join(" and ")} can be pressed`);
+  },
+  async runtime_cut_short(browser) {
+    // The runtime's script cut off halfway by the network.
+    const folder = siteCopy("cut", (name) => name.startsWith("colour-bands.js"));
+    const runtime = readFileSync(join(site, "colour-bands.js"));
+    writeFileSync(join(folder, "colour-bands.js"), runtime.subarray(0, runtime.length >> 1));
+    await expectCannotStart(browser, { folder }, "cut short", /SyntaxError|expected|Unexpected/);
+  },
   async wasm_missing(browser) {
     await expectCannotStart(browser, { folder: brokenSite("missing") }, "could not be loaded");
   },
@@ -564,6 +824,12 @@ const browser = await launchBrowser(browserName, current.launch);
 let status = 0;
 try {
   await current(browser);
+  // The page's Content-Security-Policy let everything it does through.
+  for (const page of new Set(pages)) {
+    const violations = await page.evaluate(() => document.documentElement.dataset.violations || "").catch(() => "");
+    if (violations)
+      fail(`the page's policy was violated: ${violations}`);
+  }
   const errors = messages.filter((text) => text.startsWith("page error"));
   if (errors.length > 0)
     fail("the page reported errors: " + errors.join("\n"));
