@@ -1,9 +1,15 @@
-// Measures the browser build in headless Chromium and prints two lines:
+// Measures the browser build in headless Chromium and prints three lines:
 //   - the browser benchmark's page (web/bench.html, in BENCH_SITE):
 //     "render_frame N us floor N us ratio N";
 //   - the real page (SITE), its main loop timed turn by turn for a few
 //     seconds, each turn being every pending event, one frame drawn and
-//     put on the canvas: "page turn mean N ms p99 N ms, N turns a second".
+//     put on the canvas: "page turn mean N ms p99 N ms, N turns a second";
+//   - the real page's first visit on a slow link (400 kbit/s, 400 ms round
+//     trips), Start pressed as soon as it can be: the time from asking for
+//     the page to its first frame, beside that link's floor for the bytes
+//     it took (one round trip for the page, one more for the rest, and
+//     every byte at the link's rate): "first frame N ms floor N ms ratio N
+//     (N bytes)".
 //
 //   node web-bench.mjs BENCH_SITE SITE
 import { launchBrowser } from "../scripts/lib/browser.mjs";
@@ -34,6 +40,8 @@ async function pageTurns(browser) {
     const page = await browser.newPage();
     page.on("pageerror", (error) => console.error("page error: " + error.message));
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.waitForFunction(() => document.body.dataset.state === "waiting", { timeout: 20000 });
+    await page.click("#start");
     await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 20000 });
     // The runtime calls these around every turn of the main loop.
     const turns = await page.evaluate((seconds) => new Promise((done) => {
@@ -57,11 +65,41 @@ async function pageTurns(browser) {
   }
 }
 
+const link = { latency: 400, bytesPerSecond: 400000 / 8 };
+
+async function firstFrame(browser) {
+  const server = await serve(site);
+  try {
+    const page = await browser.newPage();
+    page.on("pageerror", (error) => console.error("page error: " + error.message));
+    const session = await page.createCDPSession();
+    await session.send("Network.enable");
+    await session.send("Network.setCacheDisabled", { cacheDisabled: true });
+    await session.send("Network.emulateNetworkConditions", { offline: false, latency: link.latency,
+      downloadThroughput: link.bytesPerSecond, uploadThroughput: link.bytesPerSecond });
+    let bytes = 0;
+    session.on("Network.loadingFinished", (event) => { bytes += event.encodedDataLength; });
+    await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: "domcontentloaded" });
+    await page.waitForFunction(() => document.getElementById("start")?.disabled === false,
+                               { timeout: 60000, polling: 10 });
+    await page.click("#start");
+    // The time since the page was asked for, as the page itself counts it.
+    await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 60000, polling: 10 });
+    const took = await page.evaluate(() => performance.now());
+    const floor = 2 * link.latency + (bytes / link.bytesPerSecond) * 1000;
+    return `first frame ${took.toFixed(0)} ms floor ${floor.toFixed(0)} ms ratio ${(took / floor).toFixed(2)} ` +
+           `(${bytes} bytes)`;
+  } finally {
+    server.close();
+  }
+}
+
 const browser = await launchBrowser("chromium");
 let status = 1;
 try {
   console.log(await benchPage(browser));
   console.log(await pageTurns(browser));
+  console.log(await firstFrame(browser));
   status = 0;
 } catch (error) {
   console.error(error.message);

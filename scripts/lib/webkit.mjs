@@ -97,8 +97,12 @@ export async function launchWebKit({ reducedMotion = false } = {}) {
     type: "pointer", id: type, parameters: { pointerType: type }, actions: [
       { type: "pointerMove", x: Math.round(x), y: Math.round(y), origin: "viewport" },
       { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }] });
+  // The centre of what SELECTOR finds, scrolled into view first, as
+  // puppeteer's click does: a pointer presses only what is on the screen.
   const centre = (selector) => evaluate((s) => {
-    const box = document.querySelector(s).getBoundingClientRect();
+    const element = document.querySelector(s);
+    element.scrollIntoView({ block: "center", inline: "center" });
+    const box = element.getBoundingClientRect();
     return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
   }, selector);
   const down = new Set();

@@ -794,6 +794,10 @@ const cases = {
       fail("the page does not say its script did not run");
     if ((await pressable(page)).length > 0)
       fail(`without its script, ${(await pressable(page)).join(" and ")} can be pressed`);
+    // The browser's own report of the missing script is the case itself.
+    for (let i = messages.length - 1; i >= 0; --i)
+      if (messages[i].startsWith("page error: ") && messages[i].includes("page.js"))
+        messages.splice(i, 1);
   },
   async runtime_cut_short(browser) {
     // The runtime's script cut off halfway by the network.
