@@ -101,7 +101,7 @@ export async function launchWebKit({ reducedMotion = false } = {}) {
   // puppeteer's click does: a pointer presses only what is on the screen.
   const centre = (selector) => evaluate((s) => {
     const element = document.querySelector(s);
-    element.scrollIntoView({ block: "center", inline: "center" });
+    element.scrollIntoView({ block: "nearest", inline: "nearest" });
     const box = element.getBoundingClientRect();
     return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
   }, selector);

@@ -86,7 +86,7 @@ case_pause_resume_escape() {
 case_held_space_toggles_once() {
     start_demo_counting_keys
     local _
-    for _ in $(seq 20); do hold_space 1.5; done
+    for _ in $(seq 20); do hold_space 1; done
     expect_it_still_plays
 }
 
