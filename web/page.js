@@ -258,8 +258,8 @@ function loadProgram() {
   program.src = "colour-bands.js";
   program.onerror = () => cannotStart("its script, colour-bands.js, could not be loaded.");
   program.onload = () => {
-    watchdog = setTimeout(() => cannotStart("its program did not start within 15 seconds. " +
-                                            "Reload the page to try again."), 15000);
+    watchdog = setTimeout(() => cannotStart("its program did not start within 10 seconds. " +
+                                            "Reload the page to try again."), 10000);
   };
   document.body.appendChild(program);
 }
