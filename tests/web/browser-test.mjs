@@ -525,16 +525,17 @@ const cases = {
   },
   async end_before_it_draws(browser) {
     // End before Start, and End once Start is pressed while the program
-    // is still on its way (a slow link): the picture is never drawn, and
-    // Run again takes the focus.
+    // is still on its way (its file held back 2 s, as on a slow link): the
+    // picture is never drawn, and Run again takes the focus.
     for (const pressStart of [false, true]) {
       const when = pressStart ? "after End pressed while it loads" : "after End pressed before Start";
-      const { page } = await openPage(browser, { waiting: true, delayWasm: 3000 });
+      const { page } = await openPage(browser, { waiting: true, delayWasm: pressStart ? 2000 : 0 });
       if (pressStart)
         await page.click("#start");
       await page.click("#end");
       await awaitState(page, "ended", `End did not end it ${pressStart ? "while it loads" : "before Start"}`);
-      await sleep(3500);
+      // Past the program file's coming, held back on the slow link.
+      await sleep(pressStart ? 2500 : 500);
       await expectNeverDrawn(page, when);
       if ((await state(page)) !== "ended")
         fail(`${when}, the page is ${await state(page)}`);
@@ -786,9 +787,11 @@ const cases = {
     // seconds, that it could not start and why, and offers no button.
     const folder = siteCopy("no-page-script", (name) => name.startsWith("page.js"));
     const { page } = await openPage(browser, { folder, running: false, waitFor: null });
-    await sleep(5000);
-    const shown = await page.$eval("#not-started", (p) => getComputedStyle(p).display !== "none" &&
-                                                           getComputedStyle(p).visibility === "visible" ? p.textContent : "");
+    const seen = () => page.$eval("#not-started", (p) => getComputedStyle(p).display !== "none" &&
+                                                       getComputedStyle(p).visibility === "visible" ? p.textContent : "");
+    for (let tries = 0; tries < 40 && !(await seen()); ++tries)
+      await sleep(200);
+    const shown = await seen();
     console.log(`the page says "${shown}"`);
     if (!/could not start: its page script/.test(shown))
       fail("the page does not say its script did not run");
