@@ -68,7 +68,8 @@ start_demo_on() {
 
 # wait_for_drawing PID: waits up to ten seconds, while PID runs, for the
 # screen to change from one screenshot to the next, as the moving picture
-# does.
+# does, then half a second more, as on a plain X server: the compositor
+# hands a new window the keyboard a moment after it first draws.
 wait_for_drawing() {
     local _
     shot before
@@ -76,7 +77,7 @@ wait_for_drawing() {
         sleep 0.2
         kill -0 "$1" 2>/dev/null || return 1
         shot now
-        same before now || return 0
+        same before now || { sleep 0.5; return 0; }
     done
     return 1
 }
