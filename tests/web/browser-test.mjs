@@ -162,35 +162,25 @@ const otherKeys = ["KeyA", "Enter", "ArrowLeft", "Digit7", "F2"];
 const messages = [];
 const servers = [];
 
-// A server of the site's folder whose every request for the program file
-// ends with the connection cut, answered by nothing.
-async function serveDroppingWasm(folder) {
+// A server of the site's folder that hands every request for the program
+// file to ON_WASM(request, answer), answer being the server's own.
+async function serveWithWasm(folder, onWasm) {
   const server = await serve(folder);
   const [answer] = server.listeners("request");
   server.removeAllListeners("request");
   server.on("request", (request, response) => {
     if (request.url.includes("colour-bands.wasm"))
-      request.socket.destroy();
+      onWasm(request, () => answer(request, response));
     else
       answer(request, response);
   });
   return server;
 }
 
-// A server of the site's folder whose every request for the program file
-// is answered only after MS milliseconds: a slow link.
-async function serveDelayingWasm(folder, ms) {
-  const server = await serve(folder);
-  const [answer] = server.listeners("request");
-  server.removeAllListeners("request");
-  server.on("request", (request, response) => {
-    if (request.url.includes("colour-bands.wasm"))
-      setTimeout(() => answer(request, response), ms);
-    else
-      answer(request, response);
-  });
-  return server;
-}
+// The program file's connection cut, answered by nothing; or answered
+// only after MS milliseconds, as on a slow link.
+const serveDroppingWasm = (folder) => serveWithWasm(folder, (request) => request.socket.destroy());
+const serveDelayingWasm = (folder, ms) => serveWithWasm(folder, (request, answer) => setTimeout(answer, ms));
 
 // A generic static host, as Python's http.server or a plain nginx is: each
 // file with its type and its date (Last-Modified, and 304 to a browser
