@@ -77,6 +77,21 @@ start_demo_counting_keys() {
 # the demo has taken from SDL so far.
 key_downs() { grep -c "^down $1\$" "$work/keys"; }
 
+# settled_key_downs SYM: key_downs SYM once the demo has taken every press
+# still on its way, the count the same for half a second (ten seconds at
+# most). A program that falls behind may lose presses from SDL's queue,
+# which holds 128 events: what it took, not what was sent, says its state.
+settled_key_downs() {
+    local count last=-1 _
+    for _ in $(seq 20); do
+        count=$(key_downs "$1")
+        [ "$count" -eq "$last" ] && break
+        last=$count
+        sleep 0.5
+    done
+    echo "$count"
+}
+
 # hold_space SECONDS: holds Space down SECONDS long, the X server repeating
 # it 30 times a second after a quarter of a second, as desktops set it,
 # and checks that the demo took it as one press.

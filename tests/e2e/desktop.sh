@@ -12,8 +12,24 @@ set -u
 . "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
 
 # start_window_manager: the window manager, as a session starts it, on
-# the display; the case fails if it does not take over within 15 s.
+# the display; the case fails if it does not take over within 15 s. One
+# that dies as it starts (mutter now and then, on a busy machine) is
+# started again once; a second death skips the case, saying so, as it
+# says nothing of the program.
 start_window_manager() {
+    local attempt
+    for attempt in 1 2; do
+        launch_window_manager && return 0
+        [ -n "$wm_pid" ] || fail "$WINDOW_MANAGER did not take over the display: $(tail -n 5 "$work/wm.log")"
+        echo "$WINDOW_MANAGER died as it started (attempt $attempt): $(tail -n 3 "$work/wm.log")"
+    done
+    skip "$WINDOW_MANAGER died twice as it started"
+}
+
+# launch_window_manager: one start of it. Returns 0 once it has taken over
+# and is still there a moment later; 1 with wm_pid cleared if it died, 1
+# with wm_pid set if it runs but has not taken over after 15 s.
+launch_window_manager() {
     case ${WINDOW_MANAGER:?} in
     xfwm4) xfwm4 --replace --sm-client-disable ;;
     mutter) mutter --replace --x11 --sm-disable ;;
@@ -24,11 +40,18 @@ start_window_manager() {
     when_finished 'kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null'
     local _
     for _ in $(seq 150); do
-        wmctrl -m >/dev/null 2>&1 && return 0
+        if wmctrl -m >/dev/null 2>&1; then
+            sleep 0.5
+            kill -0 "$wm_pid" 2>/dev/null && return 0
+            break
+        fi
         kill -0 "$wm_pid" 2>/dev/null || break
         sleep 0.1
     done
-    fail "$WINDOW_MANAGER did not take over the display: $(tail -n 5 "$work/wm.log")"
+    kill -0 "$wm_pid" 2>/dev/null && return 1
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=""
+    return 1
 }
 
 # start_session_bus: a D-Bus session bus, as every desktop session has,

@@ -88,25 +88,34 @@ case_mode_failure() {
         cmp -s - "$work/out" || fail "unexpected output"
 }
 
+# A flood of keys, Space among them, faster than a busy machine may let
+# the program take them: the presses it took (the key logger) say whether
+# it ends up paused.
 case_key_flood() {
     start_xvfb 640x480
-    start_demo
+    start_demo_counting_keys
     seed=${E2E_SEED:-$$}
     RANDOM=$seed
     echo "seed $seed"
     keys=(space space space a b x z 1 7 Return Tab BackSpace Left Up F1 shift+space shift+a ctrl+space)
-    toggles=0
+    sent=0
     for _ in $(seq 8); do
         batch=()
         for _ in $(seq 40); do
             k=${keys[RANDOM % ${#keys[@]}]}
             batch+=("$k")
-            case $k in *space) toggles=$((toggles + 1)) ;; esac
+            case $k in *space) sent=$((sent + 1)) ;; esac
         done
         key --delay 15 "${batch[@]}"
     done
     kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended during the flood"
-    if [ $((toggles % 2)) -eq 0 ]; then key space; fi
+    taken=$(settled_key_downs 32)
+    echo "Space sent $sent times, taken $taken times"
+    [ "$taken" -gt 0 ] && [ "$taken" -le "$sent" ] || fail "Space sent $sent times but taken $taken times"
+    if [ $((taken % 2)) -eq 0 ]; then
+        key space
+        [ "$(settled_key_downs 32)" -eq $((taken + 1)) ] || fail "the last Space was not taken"
+    fi
     expect_paused_on_a_frame
     key Escape
     expect_clean_exit 5

@@ -21,7 +21,8 @@ set -u
 # panel), its socket in a private runtime folder, XWayland started with
 # it; sets compositor_pid, wayland_display, runtime_dir and
 # xwayland_display. Weston draws its pointer's tip over the corner, which
-# exact-frame checks leave out.
+# exact-frame checks leave out. A Weston that dies as it starts is started
+# again once; a second death skips the case, saying so.
 start_compositor() {
     needs weston Xwayland
     start_xvfb 640x480
@@ -30,20 +31,35 @@ start_compositor() {
     runtime_dir=$work/runtime
     mkdir -m 700 "$runtime_dir"
     wayland_display=colour-bands-test
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'kill "$compositor_pid" 2>/dev/null; wait "$compositor_pid" 2>/dev/null'
+    local attempt
+    for attempt in 1 2; do
+        launch_compositor && return 0
+        echo "Weston died as it started (attempt $attempt):"
+        tail -n 5 "$work/weston.log"
+    done
+    skip "Weston died twice as it started"
+}
+
+# launch_compositor: one start of Weston. Returns 1 if it dies before its
+# socket and its XWayland are there; fails the case if it runs on without
+# them for ten seconds.
+launch_compositor() {
+    rm -f "$runtime_dir/$wayland_display" "$runtime_dir/$wayland_display.lock"
     XDG_RUNTIME_DIR=$runtime_dir weston --backend=x11-backend.so --width=640 --height=480 --use-pixman \
         --no-config --shell=kiosk-shell.so --socket="$wayland_display" --xwayland >"$work/weston.log" 2>&1 &
     compositor_pid=$!
-    # shellcheck disable=SC2016 # expanded when the clean-up runs
-    when_finished 'kill "$compositor_pid" 2>/dev/null; wait "$compositor_pid" 2>/dev/null'
     local _
     xwayland_display=""
     for _ in $(seq 100); do
         xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log")
-        [ -n "$xwayland_display" ] && [ -S "$runtime_dir/$wayland_display" ] && break
-        kill -0 "$compositor_pid" 2>/dev/null || { cat "$work/weston.log"; fail "Weston did not start"; }
+        [ -n "$xwayland_display" ] && [ -S "$runtime_dir/$wayland_display" ] && return 0
+        kill -0 "$compositor_pid" 2>/dev/null || { wait "$compositor_pid" 2>/dev/null; return 1; }
         sleep 0.1
     done
-    [ -n "$xwayland_display" ] || { cat "$work/weston.log"; fail "Weston started no XWayland"; }
+    cat "$work/weston.log"
+    fail "Weston started no XWayland"
 }
 
 # start_demo_on native|xwayland: the demo started on the compositor, or

@@ -140,7 +140,10 @@ case_appstream() {
 }
 
 # What scripts/package made is what dpkg-buildpackage -us -uc makes in a
-# fresh clone of the last commit, with nothing run first.
+# fresh clone of the last commit, with nothing run first; and the same
+# clone once used (build folders, npm's packages, a package build before)
+# gives the same source archive, which lintian finds nothing in, and
+# leaves nothing behind that git would show.
 case_builds_in_a_fresh_clone() {
     [ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ] ||
         skip "the checkout has uncommitted changes, which a clone would not have"
@@ -151,6 +154,37 @@ case_builds_in_a_fresh_clone() {
         [ -f "$work/${f##*/}" ] || fail "the clone's build made no ${f##*/}"
     done
     echo "a fresh clone builds ${dsc##*/}, ${deb##*/} and their archive"
+    local archive=${dsc##*/}
+    archive=${archive%.dsc}.tar.xz
+    mkdir "$work/fresh"
+    mv "$work"/colour-bands_* "$work"/colour-bands-dbgsym_* "$work/fresh/"
+    use_the_clone "$work/colour-bands"
+    (cd "$work/colour-bands" && dpkg-buildpackage -us -uc >"$work/build.log" 2>&1) ||
+        { tail -n 30 "$work/build.log"; fail "dpkg-buildpackage -us -uc failed in a used clone"; }
+    cmp "$work/fresh/$archive" "$work/$archive" || {
+        tar -tJf "$work/$archive" | grep -E '/(build|node_modules|obj-)' | head
+        fail "a used clone makes another source archive than a fresh one"
+    }
+    echo "a used clone makes the fresh clone's $archive, byte for byte"
+    local left
+    left=$(git -C "$work/colour-bands" status --porcelain)
+    [ -z "$left" ] || fail "the build left behind, untracked: $left"
+    lintian --pedantic --fail-on error,warning "$work"/colour-bands_*.changes ||
+        fail "lintian finds something in the used clone's build"
+    echo "lintian finds nothing; git sees nothing left behind"
+}
+
+# use_the_clone FOLDER: gives a clone what running scripts/run, scripts/web,
+# scripts/package and npm there leaves: build folders with a CMake cache
+# and a program, npm's packages.
+use_the_clone() {
+    local folder
+    for folder in build build/clang build-web build-package build-windows build-release node_modules/send; do
+        mkdir -p "$1/$folder"
+        echo "# a build's cache" >"$1/$folder/CMakeCache.txt"
+        cp /bin/true "$1/$folder/colour-bands"
+    done
+    echo '{}' >"$1/node_modules/send/package.json"
 }
 
 # The version Debian gives the package is the project's.
