@@ -177,11 +177,14 @@ unanswered_display() {
     echo ":$n"
 }
 
-# Checks that the demo ends within two seconds of losing its display, with
-# status 1, nothing on standard output, and on standard error one line of
-# its own and none of Xlib's fatal-error reports.
+# Checks that the demo ends soon after losing its display, with status 1,
+# nothing on standard output, and on standard error one line of its own
+# and none of Xlib's fatal-error reports. Soon is ten seconds: it ends as
+# soon as it next asks the server anything, which is at once but for the
+# SDL2-based library drawing through Mesa's software renderer, which now
+# and then spends two or three seconds in a frame first.
 expect_display_loss_exit() {
-    expect_exit 2 1
+    expect_exit 10 1
     [ "$(grep -c '^colour-bands:' "$work/err")" -eq 1 ] || fail "not one line of its own on standard error"
     grep -qE '^(X Error|XIO: )' "$work/err" && fail "Xlib reported the error itself"
     return 0
