@@ -18,3 +18,31 @@ void end_on_hangup_as_on_terminate();
 // release and press of a repeat for a second press. Does nothing on any
 // other video driver, or in a build without X11.
 void take_each_held_key_once();
+
+// After SDL_Init, before SDL_SetVideoMode: where SDL takes its screen
+// from an X server through the classic SDL 1.2, which would wait inside
+// SDL_SetVideoMode for as long as another program (a screen locker, a
+// full-screen game) holds the pointer, waits here instead, up to five
+// seconds, for the pointer and the keyboard to be free. Returns null once
+// they are, or at once on any other library or driver; after the five
+// seconds, the reason to give for not setting the mode. A quit request
+// while it waits (SIGTERM, SIGINT, a hangup) ends the process at once
+// with status 0, SDL shut down at exit, the screen untouched.
+const char* why_input_stays_held();
+
+// Before SDL_Init: where SDL will take its screen from an X server
+// through the classic SDL 1.2, which centres a full-screen picture on
+// the whole X screen (split down the middle on two monitors side by side)
+// and, where the server has no 640 x 480 mode to switch to, shows it in
+// the screen's corner or not at all, asks that library, through its own
+// SDL_VIDEO_FULLSCREEN_HEAD, for the first monitor Xinerama lists (the
+// primary one, where one is), with the picture centred on it. Only where
+// the screen has two or more monitors, or one without that mode: on one
+// monitor that switches to 640 x 480 it switches as before. What the user
+// has set in SDL's own variables for this (SDL_VIDEO_FULLSCREEN_HEAD,
+// SDL_VIDEO_FULLSCREEN_DISPLAY, SDL_VIDEO_X11_XINERAMA,
+// SDL_VIDEO_X11_VIDMODE), or a video driver named in SDL_VIDEODRIVER
+// other than x11, is left as it is. Does nothing on the SDL2-based
+// library, which takes one monitor by itself, or in a build without
+// Xinerama and XFree86-VidMode.
+void show_on_one_monitor();

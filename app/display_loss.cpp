@@ -9,12 +9,13 @@
 #if defined(COLOUR_BANDS_X11) || defined(COLOUR_BANDS_WAYLAND)
 #include <unistd.h>
 
+#include <cstring>
+
 // Nothing on the display's side is left to release, and SDL's teardown
 // could wait on the dead connection, so the process just ends.
-template <int length>
-[[noreturn]] static void end_now(const char (&message)[length])
+[[noreturn]] static void end_now(const char* message)
 {
-    ssize_t written = write(STDERR_FILENO, message, length - 1);
+    ssize_t written = write(STDERR_FILENO, message, std::strlen(message));
     (void)written;
     _exit(1);
 }
@@ -25,6 +26,9 @@ template <int length>
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <cstdio>
+
+#include "sdl_x11.hpp"
 
 // Xlib's own handlers call exit(), which runs SDL_Quit; with the server
 // gone, or the window gone, SDL's teardown then waits for an event that
@@ -34,9 +38,40 @@ static int end_on_lost_connection(Display*)
     end_now("colour-bands: lost the connection to the display\n");
 }
 
-static int end_on_refused_request(Display*, XErrorEvent*)
+// Whether a window the server names is one of the program's own, as SDL
+// names them once the video mode is set; before that, while SDL makes
+// them, any window counts. Asking SDL makes no request of the server.
+static bool is_own_window(XID window)
 {
-    end_now("colour-bands: the display refused a request; its window is gone\n");
+    SDL_SysWMinfo info;
+    if (!sdl_x11_info(info) || info.info.x11.window == 0)
+        return true;
+    return window == info.info.x11.window || window == info.info.x11.fswindow || window == info.info.x11.wmwindow;
+}
+
+// A refused request ends the program only where it says that the
+// program's own window is gone, destroyed under it by a window manager or
+// a tool. Any other refusal leaves it drawing: a request about the mode,
+// the pointer or the focus that a change of the screen's size made wrong
+// is no reason to end.
+static int end_if_own_window_gone(Display* display, XErrorEvent* error)
+{
+    if ((error->error_code != BadWindow && error->error_code != BadDrawable) || !is_own_window(error->resourceid))
+        return 0;
+    // Both texts come from Xlib's tables, without a request to the server.
+    char what[80] = "";
+    XGetErrorText(display, error->error_code, what, sizeof what);
+    // A core request by its name; an extension's, which Xlib has no name
+    // for, by its major and minor numbers.
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", error->request_code);
+    char by_number[32];
+    std::snprintf(by_number, sizeof by_number, "request %d.%d", error->request_code, error->minor_code);
+    char request[64] = "";
+    XGetErrorDatabaseText(display, "XRequest", number, by_number, request, sizeof request);
+    char line[200];
+    std::snprintf(line, sizeof line, "colour-bands: its window is gone: the display refused %s (%s)\n", request, what);
+    end_now(line);
 }
 
 void end_at_once_on_display_loss()
@@ -48,7 +83,7 @@ void end_at_once_on_display_loss()
     // The handlers are Xlib's, for every display of the process, so they
     // also cover the connections SDL opens, whichever SDL 1.2 library runs.
     XSetIOErrorHandler(end_on_lost_connection);
-    XSetErrorHandler(end_on_refused_request);
+    XSetErrorHandler(end_if_own_window_gone);
 }
 
 #else
@@ -66,7 +101,6 @@ void end_at_once_on_display_loss() {}
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 // Whether the compositor that the environment names, as Wayland's client
 // library finds it (WAYLAND_DISPLAY, a path or a name in XDG_RUNTIME_DIR,

@@ -5,11 +5,14 @@
 // the process at once with status 1 and one line of the program's own on
 // standard error, without the exit handlers, whose SDL_Quit would wait on
 // the dead connection for ever. That covers a lost connection (the server
-// gone, or this client killed by it) and the protocol errors that Xlib
-// would otherwise turn into exit() (the window destroyed under the
-// program). Both SDL 1.2 libraries hand errors they do not expect on to
-// the handler that was in place before them, so installing it first also
-// covers the whole of SDL's start-up. SIGPIPE is ignored from then on, so
+// gone, or this client killed by it) and a request refused because the
+// program's own window is gone (destroyed under it), the line naming the
+// request and the error. Any other refused request, which Xlib would turn
+// into exit(), is let pass: the program draws on (a change of the
+// screen's size can make a request about the mode or the pointer wrong).
+// Both SDL 1.2 libraries hand errors they do not expect on to the handler
+// that was in place before them, so installing it first also covers the
+// whole of SDL's start-up. SIGPIPE is ignored from then on, so
 // that a request written to a server that has gone fails, and reaches
 // the handler, instead of killing the process with nothing said. Does
 // nothing in a build without X11.

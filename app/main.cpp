@@ -93,6 +93,7 @@ int main(int argc, char* argv[])
 
     // In place before SDL opens its first connection to the display.
     end_at_once_on_display_loss();
+    show_on_one_monitor();
 
     const char* why = nullptr;
     if (start_sdl_where_seen(SDL_INIT_VIDEO | SDL_INIT_AUDIO, &why) < 0)
@@ -102,6 +103,8 @@ int main(int argc, char* argv[])
     std::atexit(SDL_Quit);
     end_on_hangup_as_on_terminate();
 
+    if (const char* held = why_input_stays_held())
+        fail_at_start("Unable to set 640x480 video: %s\n", held);
     SDL_Surface* screen = SDL_SetVideoMode(frame_width, frame_height, 32,
                                            SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
     if (screen == nullptr)

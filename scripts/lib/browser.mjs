@@ -21,10 +21,13 @@ function onPath(...names) {
 
 // The browser NAME; with reducedMotion, one whose visitor asks for reduced
 // motion, as a system's setting does; with scripts false, one whose
-// visitor has turned JavaScript off (Chromium and Firefox).
+// visitor has turned JavaScript off (Chromium and Firefox). Firefox uses
+// the profile folder profile where given (a copy of one it has started
+// with once starts in about half the time), a new one of its own if not.
 // The driver is npm's, loaded only to start one, so that the names need
 // nothing installed.
-export async function launchBrowser(name = "chromium", { reducedMotion = false, scripts = true } = {}) {
+export async function launchBrowser(name = "chromium", { reducedMotion = false, scripts = true } = {},
+                                    profile = undefined) {
   if (name === "webkit") {
     const { launchWebKit } = await import("./webkit.mjs");
     return launchWebKit({ reducedMotion });
@@ -35,6 +38,7 @@ export async function launchBrowser(name = "chromium", { reducedMotion = false, 
       browser: "firefox",
       executablePath: process.env.FIREFOX || onPath("firefox-esr", "firefox"),
       headless: true,
+      userDataDir: profile,
       // No updates, studies, reports or suggestions fetched from the network.
       extraPrefsFirefox: {
         "app.update.enabled": false,
@@ -59,3 +63,4 @@ export async function launchBrowser(name = "chromium", { reducedMotion = false, 
            ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])],
   });
 }
+

@@ -7,8 +7,9 @@
 # case ends.
 #
 # Reads COLOUR_BANDS and FRAME_MATCH (paths of the program and the
-# screenshot checker), and KEY_LOG, the preloaded key logger
-# (tests/e2e/key_log.c), for the cases that count key presses. SDL_LIBRARY_DIR, when set, is put in front of the
+# screenshot checker), KEY_LOG, the preloaded key logger
+# (tests/e2e/key_log.c), for the cases that count key presses, and
+# HOLD_INPUT, the input holder (tests/e2e/hold_input.c). SDL_LIBRARY_DIR, when set, is put in front of the
 # program's library path so that another SDL 1.2 library is the one run.
 
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/test-lib.sh"
@@ -92,11 +93,26 @@ settled_key_downs() {
     echo "$count"
 }
 
+# expect_held_keys_as_one_press: the key logger read from the demo's own
+# X connection that the server sends it a held key as one press (XKB's
+# detectable autorepeat), which no count of presses can show for sure:
+# without it, a hold is taken twice only now and then.
+expect_held_keys_as_one_press() {
+    local _
+    for _ in $(seq 50); do
+        grep -q '^detectable-autorepeat ' "$work/keys" && break
+        sleep 0.1
+    done
+    grep -qx 'detectable-autorepeat 1' "$work/keys" ||
+        fail "the server sends the demo held keys as repeated presses ($(grep '^detectable' "$work/keys"))"
+}
+
 # hold_space SECONDS: holds Space down SECONDS long, the X server repeating
 # it 30 times a second after a quarter of a second, as desktops set it,
 # and checks that the demo took it as one press.
 hold_space() {
     local before
+    expect_held_keys_as_one_press
     xset r on r rate 250 30 || fail "xset cannot set the key repeat"
     before=$(key_downs 32)
     xdotool keydown space
@@ -188,6 +204,22 @@ expect_display_loss_exit() {
     [ "$(grep -c '^colour-bands:' "$work/err")" -eq 1 ] || fail "not one line of its own on standard error"
     grep -qE '^(X Error|XIO: )' "$work/err" && fail "Xlib reported the error itself"
     return 0
+}
+
+# hold_input_elsewhere: another program holds the pointer and the keyboard
+# from now on, until the case ends.
+hold_input_elsewhere() {
+    "${HOLD_INPUT:?}" >"$work/held" &
+    holder_pid=$!
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'kill "$holder_pid" 2>/dev/null'
+    local _
+    for _ in $(seq 50); do
+        [ -s "$work/held" ] && return 0
+        kill -0 "$holder_pid" 2>/dev/null || fail "the input holder could not hold the input"
+        sleep 0.1
+    done
+    fail "the input holder did not say it holds the input"
 }
 
 # Sends a signal to the running demo.

@@ -213,6 +213,60 @@ case_server_killed_during_start() {
     done
 }
 
+# A request the server refuses that is not about its window (after a
+# change of the screen's size, a request about the mode or the pointer
+# can be): the demo draws on, Space and Escape as ever, nothing said.
+case_refused_request_draws_on() {
+    start_xvfb 640x480
+    KEY_LOG_REFUSED_REQUEST=1 start_demo_counting_keys
+    local _
+    for _ in $(seq 50); do
+        grep -q '^refused-request sent' "$work/keys" && break
+        sleep 0.1
+    done
+    grep -q '^refused-request sent' "$work/keys" || fail "the key logger sent no refused request"
+    sleep 0.5
+    kill -0 "$demo_pid" 2>/dev/null || { wait "$demo_pid"; fail "the demo ended with status $? on a refused request"; }
+    key space
+    expect_paused_on_a_frame
+    key Escape
+    expect_clean_exit 5
+}
+
+# Another program holds the pointer and the keyboard as it starts (a
+# screen locker, a second copy): SIGTERM, SIGINT and a hangup each end it
+# at once with status 0. The classic library would wait inside SDL for
+# the pointer for ever; the demo waits before asking SDL for the screen.
+# The SDL2-based one starts without the input.
+case_input_held_then_signals() {
+    start_xvfb 640x480
+    hold_input_elsewhere
+    local sig
+    for sig in TERM INT HUP; do
+        if [ "$(sdl_flavour)" = classic ]; then
+            SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
+            demo_pid=$!
+            sleep 1
+            kill -0 "$demo_pid" 2>/dev/null || fail "the demo did not wait for the input"
+        else
+            start_demo
+        fi
+        signal "$sig"
+        expect_exit 5 0
+        echo "SIG$sig while another program holds the input: status 0"
+    done
+}
+
+# Left alone while another program holds the input, the classic library
+# gives up after a few seconds, saying why.
+case_input_held_gives_up() {
+    [ "$(sdl_flavour)" = compat ] && skip "the SDL2-based library starts without the input"
+    start_xvfb 640x480
+    hold_input_elsewhere
+    run_expecting_failure 20
+    expect_failure_line 'Unable to set 640x480 video: Another program holds the keyboard or the pointer'
+}
+
 # A window manager's or a tool's destroy of its window.
 case_window_destroyed() {
     start_xvfb 640x480
@@ -223,6 +277,8 @@ case_window_destroyed() {
     window=$(xdotool search --class colour-bands | head -n 1)
     xdotool windowclose "$window" || fail "xdotool cannot destroy the window"
     expect_display_loss_exit
+    grep -E '^colour-bands: its window is gone: the display refused .+ \(Bad(Window|Drawable) ' "$work/err" ||
+        fail "the line does not say which request was refused, and why"
     kill "$wm_pid" 2>/dev/null
 }
 

@@ -2,11 +2,23 @@
  * LD_PRELOAD into colour-bands, it passes every SDL_PollEvent call on to
  * SDL and appends a line "down SYM" for each SDL_KEYDOWN that SDL hands
  * the program to the file KEY_LOG_FILE names. The end-to-end tests count
- * the lines, whichever SDL 1.2 library runs beneath. */
+ * the lines, whichever SDL 1.2 library runs beneath.
+ *
+ * At the first call, once the program has set its video mode, it also
+ * asks SDL's own X connection, where SDL draws through X11, whether the
+ * server sends a held key as one press (XKB's detectable autorepeat), and
+ * logs "detectable-autorepeat 1" or "detectable-autorepeat 0". With
+ * KEY_LOG_REFUSED_REQUEST set, it then makes one request on that
+ * connection that the server refuses without it being about the
+ * program's window (freeing a pixmap that does not exist), and logs
+ * "refused-request sent". */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -14,28 +26,54 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-static void log_key_down(int sym)
+static void log_line(const char* line, int length)
 {
     static int file = -2;
     if (file == -2) {
         const char* path = getenv("KEY_LOG_FILE");
         file = path != NULL ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600) : -1;
     }
-    if (file < 0)
-        return;
-    char line[32];
-    const int length = snprintf(line, sizeof line, "down %d\n", sym);
-    if (write(file, line, (size_t)length) != length)
+    if (file >= 0 && write(file, line, (size_t)length) != length)
         abort();
+}
+
+static void look_at_the_connection(void)
+{
+    int (*get_wm_info)(SDL_SysWMinfo*);
+    *(void**)&get_wm_info = dlsym(RTLD_DEFAULT, "SDL_GetWMInfo");
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (get_wm_info == NULL || get_wm_info(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 ||
+        info.info.x11.display == NULL)
+        return;
+    Display* display = info.info.x11.display;
+    if (info.info.x11.lock_func != NULL)
+        info.info.x11.lock_func();
+    Bool supported = False;
+    const Bool set = XkbGetDetectableAutoRepeat(display, &supported);
+    char line[64];
+    log_line(line, snprintf(line, sizeof line, "detectable-autorepeat %d\n", set ? 1 : 0));
+    if (getenv("KEY_LOG_REFUSED_REQUEST") != NULL) {
+        /* No client makes a pixmap of id 1 of its own: BadPixmap. */
+        XFreePixmap(display, (Pixmap)1);
+        XSync(display, False);
+        log_line(line, snprintf(line, sizeof line, "refused-request sent\n"));
+    }
+    if (info.info.x11.unlock_func != NULL)
+        info.info.x11.unlock_func();
 }
 
 int SDL_PollEvent(SDL_Event* event)
 {
     static int (*next)(SDL_Event*);
-    if (next == NULL)
+    if (next == NULL) {
         *(void**)&next = dlsym(RTLD_NEXT, "SDL_PollEvent");
+        look_at_the_connection();
+    }
     const int pending = next(event);
-    if (pending && event != NULL && event->type == SDL_KEYDOWN)
-        log_key_down(event->key.keysym.sym);
+    if (pending && event != NULL && event->type == SDL_KEYDOWN) {
+        char line[32];
+        log_line(line, snprintf(line, sizeof line, "down %d\n", event->key.keysym.sym));
+    }
     return pending;
 }

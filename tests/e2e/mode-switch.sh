@@ -76,4 +76,38 @@ case_sigterm() { ends_restoring_the_mode TERM 0; }
 case_sigint() { ends_restoring_the_mode INT 0; }
 case_sighup() { ends_restoring_the_mode HUP 0; }
 
+# Another program holds the pointer and the keyboard: the classic library
+# gives up after a few seconds, saying why, and never switched the mode;
+# the SDL2-based one starts without the input and ends on SIGTERM.
+case_input_held_leaves_the_mode() {
+    hold_input_elsewhere
+    if [ "$(sdl_flavour)" = classic ]; then
+        run_expecting_failure 20
+        expect_failure_line 'Unable to set 640x480 video: Another program holds the keyboard or the pointer'
+    else
+        start_demo
+        signal TERM
+        expect_exit 5 0
+    fi
+    expect_mode 1024x768 "after it ended"
+}
+
+# The screen's size changed under it (xrandr -s 800x600, as a user or a
+# display settings tool does), then Escape: every run ends with status 0,
+# nothing said, however the server took the requests that the change
+# made wrong; the size it was given back after each.
+case_screen_size_changed() {
+    needs xrandr
+    local run
+    for run in $(seq 8); do
+        start_demo
+        xrandr -s 800x600 >/dev/null 2>&1 || fail "xrandr cannot change the size"
+        sleep 0.5
+        key Escape
+        expect_clean_exit 5
+        xrandr -s 1024x768 >/dev/null 2>&1
+        echo "run $run: the size changed, Escape gave status 0"
+    done
+}
+
 run_case "$@"

@@ -234,11 +234,24 @@ case_piuparts() {
     mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(TARGET_OF)' |
         awk -v release="$release" '$2 == release && $3 == "deb" { print $1; exit }')
     [ -n "$mirror" ] || fail "apt names no registry for $release"
-    piuparts --distribution="$release" --mirror="$mirror" --tmpdir="$work" \
+    # The clean system debootstrap makes, kept for the day in the user's
+    # cache folder: piuparts brings a kept one up to date itself.
+    local cache base start
+    cache=${COLOUR_BANDS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/colour-bands}
+    base=$cache/piuparts-$release-$(date -u +%Y-%m-%d).tar.gz
+    start=(--save="$work/base.tar.gz")
+    [ -s "$base" ] && start=(--basetgz="$base")
+    piuparts --distribution="$release" --mirror="$mirror" --tmpdir="$work" "${start[@]}" \
         --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$deb" >"$work/piuparts.log" 2>&1
     status=$?
     grep -E 'INFO: PASS|FAIL|ERROR' "$work/piuparts.log"
     [ "$status" -eq 0 ] || { tail -n 40 "$work/piuparts.log"; fail "piuparts failed"; }
+    if [ -s "$work/base.tar.gz" ]; then
+        mkdir -p "$cache"
+        rm -f "$cache/piuparts-$release-"*.tar.gz
+        mv "$work/base.tar.gz" "$base.partial" && mv "$base.partial" "$base"
+    fi
+    return 0
 }
 
 # DEB_BUILD_OPTIONS as Debian's policy asks: noopt builds at -O0, nostrip

@@ -6,14 +6,19 @@
 //
 //   node browser-test.mjs --list BROWSER  the cases BROWSER runs, one a line
 //   node browser-test.mjs BROWSER CASE    (BROWSER: chromium, firefox or webkit)
+//   node browser-test.mjs --firefox-profile FOLDER
+//                                         a Firefox profile that Firefox has
+//                                         started with once, for the cases
 //
 // Reads SITE (the folder of the page, as scripts/web build prints it;
 // scripts/test passes it in), FRAME_MATCH (the native
-// helper) and, optionally, CHROMIUM or FIREFOX (the browser; on PATH
-// otherwise, scripts/lib/browser.mjs). Exit 0 is a pass, 1 a failure.
+// helper), FIREFOX_PROFILE (where the Firefox cases start from a copy of
+// such a profile, which starts in about half the time of a new one) and,
+// optionally, CHROMIUM or FIREFOX (the browser; on PATH otherwise,
+// scripts/lib/browser.mjs). Exit 0 is a pass, 1 a failure.
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, utimesSync,
-         writeFileSync } from "node:fs";
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
+         utimesSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
@@ -810,6 +815,23 @@ const cases = {
   },
 };
 
+if (browserName === "--firefox-profile") {
+  rmSync(caseName, { recursive: true, force: true });
+  await (await launchBrowser("firefox", {}, caseName)).close();
+  process.exit(existsSync(join(caseName, "times.json")) ? 0 : 1);
+}
+
+// A copy, in the case's own folder, of the profile FIREFOX_PROFILE names,
+// once Firefox has started with it.
+function firefoxProfile() {
+  const template = process.env.FIREFOX_PROFILE;
+  if (browserName !== "firefox" || !template || !existsSync(join(template, "times.json")))
+    return undefined;
+  const copy = join(work, "profile");
+  cpSync(template, copy, { recursive: true });
+  return copy;
+}
+
 const engine = browserName === "--list" ? caseName : browserName;
 const ownCases = Object.fromEntries(Object.entries(cases).filter(([, run]) =>
   (run.engines ?? browserNames).includes(engine)));
@@ -817,7 +839,7 @@ current = caseToRun(ownCases, browserName === "--list" ? browserName : caseName)
 site = builtSite(`${browserName} ${caseName}`);
 ({ serve } = await import("../../scripts/lib/serve.mjs"));
 work = mkdtempSync(join(tmpdir(), "colour-bands-web-"));
-const browser = await launchBrowser(browserName, current.launch);
+const browser = await launchBrowser(browserName, current.launch, firefoxProfile());
 let status = 0;
 try {
   await current(browser);
