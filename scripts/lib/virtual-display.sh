@@ -53,18 +53,32 @@ stop_virtual_display() {
 }
 
 # wait_for_demo_window PID: waits up to ten seconds for the window of the
-# demo running as PID, then half a second for its first frames. Returns 1
-# if the demo ends first or no window appears.
+# demo running as PID, then up to ten more for it to draw (the screen
+# changes from one screenshot to the next: a window comes up black, and
+# on a busy machine the SDL2-based library's first frame can take a
+# second or more), then half a second for the frames after. Returns 1 if
+# the demo ends first, no window appears or nothing is drawn.
 wait_for_demo_window() {
-    local pid=$1 _
+    local pid=$1 _ shots
     for _ in $(seq 100); do
-        if [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ]; then
-            sleep 0.5
-            return 0
-        fi
+        [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ] && break
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.1
     done
+    [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ] || return 1
+    shots=$(mktemp -d)
+    xwd -root -silent -out "$shots/first"
+    for _ in $(seq 50); do
+        sleep 0.2
+        kill -0 "$pid" 2>/dev/null || break
+        xwd -root -silent -out "$shots/now"
+        if ! cmp -s "$shots/first" "$shots/now"; then
+            rm -rf "$shots"
+            sleep 0.5
+            return 0
+        fi
+    done
+    rm -rf "$shots"
     return 1
 }
 

@@ -57,6 +57,44 @@ start_xvfb() {
     start_virtual_display "$1" "$work" "${2:-24}" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
 
+# start_xorg [CONFIG]: Xorg with the dummy driver on a free display, set
+# up by CONFIG (xorg-dummy.conf, its modes up to 1024 x 768, unless
+# another file of this folder is named), its log in $work; the case fails
+# if it does not come up within ten seconds. Root only.
+start_xorg() {
+    mkdir -p "$work/no-config"
+    Xorg -displayfd 3 -config "$(dirname "${BASH_SOURCE[0]}")/${1:-xorg-dummy.conf}" \
+        -configdir "$work/no-config" -logfile "$work/xorg.log" -noreset -nolisten tcp \
+        -novtswitch -sharevts 3>"$work/display" >"$work/xorg.out" 2>&1 &
+    # shellcheck disable=SC2034 # read by the clean-up, a line of shell
+    xorg_pid=$!
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'kill "$xorg_pid" 2>/dev/null; wait "$xorg_pid" 2>/dev/null'
+    local _
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xorg did not start: $(tail -n 5 "$work/xorg.out")"
+    DISPLAY=":$(head -n 1 "$work/display")"
+    export DISPLAY
+}
+
+# needs_xorg: skips the case where Xorg with the dummy driver cannot run.
+needs_xorg() {
+    [ "$(id -u)" -eq 0 ] || skip "Xorg runs without a console only for root"
+    needs Xorg
+    [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || skip "no dummy video driver here"
+}
+
+# expect_mode SIZE WHEN: the screen's mode is SIZE, or the case fails
+# saying WHEN it was not.
+expect_mode() {
+    local mode
+    mode=$(xvidtune -show 2>/dev/null | sed -n 's/^"\([0-9]*x[0-9]*\)".*/\1/p')
+    [ "$mode" = "$1" ] || fail "the screen is at ${mode:-no mode} $2, not $1"
+}
+
 # Starts the demo in the background with the given arguments, its output
 # kept in $work/out and $work/err, and waits for its window.
 start_demo() {

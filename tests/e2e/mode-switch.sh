@@ -12,41 +12,11 @@
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
 
-# start_xorg: Xorg with the dummy driver on a free display, its log in
-# $work; the case fails if it does not come up within ten seconds.
-start_xorg() {
-    mkdir -p "$work/no-config"
-    Xorg -displayfd 3 -config "$(dirname "${BASH_SOURCE[0]}")/xorg-dummy.conf" \
-        -configdir "$work/no-config" -logfile "$work/xorg.log" -noreset -nolisten tcp \
-        -novtswitch -sharevts 3>"$work/display" >"$work/xorg.out" 2>&1 &
-    # shellcheck disable=SC2034 # read by the clean-up, a line of shell
-    xorg_pid=$!
-    # shellcheck disable=SC2016 # expanded when the clean-up runs
-    when_finished 'kill "$xorg_pid" 2>/dev/null; wait "$xorg_pid" 2>/dev/null'
-    local _
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || fail "Xorg did not start: $(tail -n 5 "$work/xorg.out")"
-    DISPLAY=":$(head -n 1 "$work/display")"
-    export DISPLAY
-}
-
 before_case() {
-    [ "$(id -u)" -eq 0 ] || skip "Xorg runs without a console only for root"
-    needs Xorg xvidtune
-    [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || skip "no dummy video driver here"
+    needs_xorg
+    needs xvidtune
     start_xorg
     expect_mode 1024x768 "before it starts"
-}
-
-# expect_mode SIZE WHEN: the screen's mode is SIZE, or the case fails
-# saying WHEN it was not.
-expect_mode() {
-    local mode
-    mode=$(xvidtune -show 2>/dev/null | sed -n 's/^"\([0-9]*x[0-9]*\)".*/\1/p')
-    [ "$mode" = "$1" ] || fail "the screen is at ${mode:-no mode} $2, not $1"
 }
 
 # What it runs at: the classic library switches the screen to 640 x 480,
