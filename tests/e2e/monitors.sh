@@ -21,6 +21,7 @@ before_case() { needs xrandr pamcut pamsumm pnmdepth xwdtopnm; }
 with_window_manager() {
     needs openbox
     openbox >"$work/wm.log" 2>&1 &
+    # shellcheck disable=SC2034 # read by the clean-up, a line of shell
     wm_pid=$!
     # shellcheck disable=SC2016 # expanded when the clean-up runs
     when_finished 'kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null'
