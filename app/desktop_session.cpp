@@ -108,6 +108,7 @@ const char* why_input_stays_held()
 
 #if defined(COLOUR_BANDS_X11_HEADS)
 
+#include <X11/Xatom.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/xf86vmode.h>
 
@@ -145,6 +146,25 @@ static int monitors(Display* display)
     return count;
 }
 
+// Whether a window manager runs on the display, as the EWMH ones say on
+// the root window.
+static bool managed(Display* display)
+{
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &value) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (value != nullptr)
+        XFree(value);
+    return found;
+}
+
 static bool set_by_user(const char* name)
 {
     const char* value = std::getenv(name);
@@ -164,7 +184,9 @@ void show_on_one_monitor()
     if (display == nullptr)
         return;
     const int count = monitors(display);
-    const bool switches = switches_to(display, 640, 480);
+    // Switched to 640 x 480 with no window manager, the library's own
+    // window stays over the picture: a black screen.
+    const bool switches = switches_to(display, 640, 480) && managed(display);
     XCloseDisplay(display);
     // Xinerama lists the primary monitor first, where there is one.
     if (count >= 2 || (count == 1 && !switches))

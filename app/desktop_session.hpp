@@ -37,8 +37,10 @@ const char* why_input_stays_held();
 // the screen's corner or not at all, asks that library, through its own
 // SDL_VIDEO_FULLSCREEN_HEAD, for the first monitor Xinerama lists (the
 // primary one, where one is), with the picture centred on it. Only where
-// the screen has two or more monitors, or one without that mode: on one
-// monitor that switches to 640 x 480 it switches as before. What the user
+// the screen has two or more monitors, or one without that mode, or no
+// window manager runs (switched to 640 x 480 without one, the library's
+// own window covers the picture): on one monitor that switches to
+// 640 x 480 under a window manager it switches as before. What the user
 // has set in SDL's own variables for this (SDL_VIDEO_FULLSCREEN_HEAD,
 // SDL_VIDEO_FULLSCREEN_DISPLAY, SDL_VIDEO_X11_XINERAMA,
 // SDL_VIDEO_X11_VIDMODE), or a video driver named in SDL_VIDEODRIVER

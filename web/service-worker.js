@@ -1,10 +1,12 @@
 // Keeps the site's files, so that a visitor who has opened the page once
 // can open it again with no network, or with a server that fails, and
 // watch the same frames. Online, every file comes from the server as it is
-// now, asked of the server itself whatever its caching headers say (a
-// host that sends none would have the browser's own cache answer with the
-// old release for days), and is kept again: a new release is what the
-// next visit shows. The cache is named from the release and from the
+// now, fetched whole past the browser's own cache whatever the caching
+// headers say (a host that sends none would have that cache answer with
+// the old release for days, and one that judges by dates alone answers a
+// revalidation with "not modified" for a new release dated earlier than
+// the last), and is kept again: a new release is what the next visit
+// shows. The cache is named from the release and from the
 // files themselves (scripts/web fills in CACHE_NAME): a new release is a
 // new service worker too, which drops the old cache.
 "use strict";
@@ -22,7 +24,7 @@ let slowUntil = 0;
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(cacheName)
-    .then((cache) => cache.addAll(files.map((file) => new Request(file, { cache: "no-cache" }))))
+    .then((cache) => cache.addAll(files.map((file) => new Request(file, { cache: "no-store" }))))
     .then(() => self.skipWaiting()));
 });
 
@@ -42,7 +44,7 @@ const keptCopy = (request) => caches.open(cacheName).then((cache) => cache.match
 self.addEventListener("fetch", (event) => {
   if (event.request.method !== "GET")
     return;
-  const fromServer = fetch(event.request, { cache: "no-cache" }).then((response) => {
+  const fromServer = fetch(event.request, { cache: "no-store" }).then((response) => {
     if (response.ok) {
       const kept = response.clone();
       event.waitUntil(caches.open(cacheName).then((cache) => cache.put(event.request, kept)));

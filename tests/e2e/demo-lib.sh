@@ -80,6 +80,23 @@ start_xorg() {
     export DISPLAY
 }
 
+# start_openbox: openbox on the display, as a light desktop runs it; the
+# case fails if it does not take over within five seconds.
+start_openbox() {
+    needs openbox
+    openbox >"$work/wm.log" 2>&1 &
+    # shellcheck disable=SC2034 # read by the clean-up, a line of shell
+    wm_pid=$!
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null'
+    local _
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    fail "openbox did not take over the display"
+}
+
 # needs_xorg: skips the case where Xorg with the dummy driver cannot run.
 needs_xorg() {
     [ "$(id -u)" -eq 0 ] || skip "Xorg runs without a console only for root"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real colour-bands on an Xorg server that switches modes (the dummy
-# video driver, tests/e2e/xorg-dummy.conf, at 1024 x 768), one case a run
-# (tests/lib/test-lib.sh): the screen's mode while it runs, and the
-# screen's own mode back after each way it ends.
+# video driver, tests/e2e/xorg-dummy.conf, at 1024 x 768), under openbox,
+# one case a run (tests/lib/test-lib.sh): the screen's mode while it runs,
+# and the screen's own mode back after each way it ends.
 #
 #   mode-switch.sh --list | mode-switch.sh CASE
 #
@@ -12,10 +12,14 @@
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
 
+# Under a window manager, as a desktop runs it: without one, the classic
+# library is asked not to switch (its own window would cover the picture),
+# which monitors.sh checks.
 before_case() {
     needs_xorg
-    needs xvidtune
+    needs xvidtune wmctrl
     start_xorg
+    start_openbox
     expect_mode 1024x768 "before it starts"
 }
 
@@ -33,7 +37,7 @@ ends_restoring_the_mode() {
     expect_mode "$(mode_while_it_runs)" "while it runs"
     case $1 in
     Escape) key Escape ;;
-    close) "$WM_CLOSE" || fail "no window takes the close request" ;;
+    close) wmctrl -x -c colour-bands.colour-bands || fail "wmctrl found no window to close" ;;
     *) signal "$1" ;;
     esac
     expect_exit 5 "$2"

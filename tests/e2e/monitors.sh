@@ -17,22 +17,6 @@ set -u
 
 before_case() { needs xrandr pamcut pamsumm pnmdepth xwdtopnm; }
 
-# with_window_manager: openbox on the display, as a light desktop runs it.
-with_window_manager() {
-    needs openbox
-    openbox >"$work/wm.log" 2>&1 &
-    # shellcheck disable=SC2034 # read by the clean-up, a line of shell
-    wm_pid=$!
-    # shellcheck disable=SC2016 # expanded when the clean-up runs
-    when_finished 'kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null'
-    local _
-    for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.1
-    done
-    fail "openbox did not take over the display"
-}
-
 # The SDL2-based library with no window manager on a screen larger than
 # its window draws a cropped piece of its scaled picture: SDL2's own
 # doing, which no setting of the program's changes (README).
@@ -100,7 +84,7 @@ case_xvfb_two_monitors() {
 
 case_xvfb_two_monitors_window_manager() {
     two_xvfb_monitors
-    with_window_manager
+    start_openbox
     start_demo
     expect_whole_on 0 0 1024 768 1024 0 1024 768
 }
@@ -123,9 +107,24 @@ case_xorg_two_outputs() {
 
 case_xorg_two_outputs_window_manager() {
     two_xorg_outputs
-    with_window_manager
+    start_openbox
     start_demo
     expect_whole_on 1024 0 800 600 0 0 1024 768
+}
+
+# On Xorg with one output that has a 640 x 480 mode, and no window
+# manager (a kiosk started with xinit): the classic library, switched to
+# it, would have its own window over the picture, a black screen; the
+# picture centred instead, the mode left alone.
+case_xorg_one_output() {
+    skip_compat_without_window_manager
+    needs_xorg
+    needs xvidtune
+    start_xorg
+    start_demo
+    expect_mode 1024x768 "while it runs"
+    expect_whole_on 0 0 1024 768
+    expect_mode 1024x768 "after it ended"
 }
 
 # On Xorg at 1920 x 1080 with no 640 x 480 mode: the picture centred, the
@@ -148,7 +147,7 @@ case_xorg_without_640x480() {
 
 case_xorg_without_640x480_window_manager() {
     no_640_mode
-    with_window_manager
+    start_openbox
     start_demo
     expect_whole_on 0 0 1920 1080
     expect_mode 1920x1080 "after it ended"

@@ -16,7 +16,7 @@
 // such a profile, which starts in about half the time of a new one) and,
 // optionally, CHROMIUM or FIREFOX (the browser; on PATH otherwise,
 // scripts/lib/browser.mjs). Exit 0 is a pass, 1 a failure.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
          utimesSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -228,6 +228,26 @@ async function plainHost(folder) {
   servers.push(server);
   host.url = `http://127.0.0.1:${server.address().port}/`;
   return host;
+}
+
+// Python's own static server (python3 -m http.server) on FOLDER, as many
+// serve a folder for a while: it sends each file's date and answers a
+// revalidation by dates alone, with no ETag. Its url; ended with the case.
+async function pythonHost(folder) {
+  const python = spawn("python3", ["-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder],
+                       { stdio: ["ignore", "pipe", "ignore"], env: { ...process.env, PYTHONUNBUFFERED: "1" } });
+  servers.push({ close: () => python.kill() });
+  const port = await new Promise((found, failed) => {
+    let said = "";
+    python.stdout.on("data", (text) => {
+      said += text;
+      const port = /port (\d+)/.exec(said);
+      if (port)
+        found(port[1]);
+    });
+    python.on("exit", () => failed(new Error("python3 -m http.server did not start")));
+  });
+  return { url: `http://127.0.0.1:${port}/` };
 }
 
 // Every file of FOLDER dated DAYS back, as a copy that keeps its files'
@@ -518,6 +538,30 @@ const cases = {
     await page.keyboard.press(space);
     await expectPausedOnAFrame(page, startedAt);
   },
+  async start_is_described_by_the_warning(browser) {
+    // A screen reader that follows the focus, which the page puts on Start,
+    // says the photosensitivity warning with it: Start's description. In
+    // Chromium, read from the accessibility tree the browser exposes; in
+    // the others, from what the page says Start is described by.
+    const { page } = await openPage(browser, { waiting: true });
+    const warning = (await page.$eval("#warning", (p) => p.textContent)).replace(/\s+/g, " ").trim();
+    let description;
+    if (browserName === "chromium") {
+      const devtools = await page.createCDPSession();
+      const { nodes } = await devtools.send("Accessibility.getFullAXTree");
+      const start = nodes.find((node) => node.role?.value === "button" && node.name?.value === "Start");
+      description = start?.description?.value ?? "";
+    } else {
+      description = await page.$eval("#start", (start) => (start.getAttribute("aria-describedby") || "").split(/\s+/)
+        .map((id) => document.getElementById(id)?.textContent ?? "").join(" "));
+    }
+    description = description.replace(/\s+/g, " ").trim();
+    console.log(`Start is described as "${description}"`);
+    if (!warning.startsWith("Photosensitivity warning") || !description.includes(warning))
+      fail("Start's description is not the photosensitivity warning");
+    if (await page.evaluate(() => document.activeElement.id) !== "start")
+      fail("the focus is not on Start");
+  },
   async end_before_it_draws(browser) {
     // End before Start, and End once Start is pressed while the program
     // is still on its way (its file held back 2 s, as on a slow link): the
@@ -734,6 +778,30 @@ const cases = {
     writeFileSync(join(folder, "index.html"), pageText.replace("<h1 id=\"heading\">colour-bands</h1>",
                                                                 "<h1 id=\"heading\">colour-bands, released again</h1>"));
     dateBack(folder, 2, (name) => name === "index.html");
+    for (const visit of ["next", "one after"]) {
+      await page.goto(host.url);
+      const heading = await page.$eval("#heading", (h) => h.textContent);
+      console.log(`the ${visit} visit shows "${heading}"`);
+      if (!heading.includes("released again"))
+        fail(`the ${visit} visit shows the old release's page`);
+    }
+  }),
+  new_release_dated_earlier_on_python_http_server: needs({}, async (browser) => {
+    // Python's http.server, which answers a revalidation by dates alone: a
+    // new release whose files are dated earlier than the last one's (a
+    // rebuild dated from its commit, files copied with their dates) still
+    // reaches the next visit online, and the one after.
+    const folder = siteCopy("python", (name) => /\.(br|gz)$/.test(name));
+    dateBack(folder, 2);
+    const host = await pythonHost(folder);
+    const { page } = await openPage(browser, { url: host.url });
+    await awaitServiceWorker(page);
+    await page.goto(host.url);
+    await start(page);
+    const pageText = readFileSync(join(folder, "index.html"), "utf8");
+    writeFileSync(join(folder, "index.html"), pageText.replace("<h1 id=\"heading\">colour-bands</h1>",
+                                                                "<h1 id=\"heading\">colour-bands, released again</h1>"));
+    dateBack(folder, 9, (name) => name === "index.html");
     for (const visit of ["next", "one after"]) {
       await page.goto(host.url);
       const heading = await page.$eval("#heading", (h) => h.textContent);
