@@ -8,10 +8,16 @@
 //     trips), Start pressed as soon as it can be: the time from asking for
 //     the page to its first frame, beside that link's floor for the bytes
 //     it took (one round trip for the page, one more for the rest, and
-//     every byte at the link's rate): "first frame N ms floor N ms ratio N
-//     (N bytes)".
+//     every byte at the link's rate), from a host that sends the brotli
+//     forms beside the files, as the project's own server does, and from
+//     one that sends no compression, as a default nginx does:
+//     "first frame, HOST: N ms floor N ms ratio N (N bytes)", the plain
+//     host's line ending with its time against the compressed one's.
 //
 //   node web-bench.mjs BENCH_SITE SITE
+import { copyFileSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { launchBrowser } from "../scripts/lib/browser.mjs";
 import { serve } from "../scripts/lib/serve.mjs";
 
@@ -67,8 +73,8 @@ async function pageTurns(browser) {
 
 const link = { latency: 400, bytesPerSecond: 400000 / 8 };
 
-async function firstFrame(browser) {
-  const server = await serve(site);
+async function firstFrame(browser, folder) {
+  const server = await serve(folder);
   try {
     const page = await browser.newPage();
     page.on("pageerror", (error) => console.error("page error: " + error.message));
@@ -87,19 +93,40 @@ async function firstFrame(browser) {
     await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 60000, polling: 10 });
     const took = await page.evaluate(() => performance.now());
     const floor = 2 * link.latency + (bytes / link.bytesPerSecond) * 1000;
-    return `first frame ${took.toFixed(0)} ms floor ${floor.toFixed(0)} ms ratio ${(took / floor).toFixed(2)} ` +
-           `(${bytes} bytes)`;
+    return { took, floor, bytes };
   } finally {
     server.close();
   }
 }
+
+// The site without its compressed forms: what a host that compresses
+// nothing sends.
+function plainCopy() {
+  const folder = mkdtempSync(join(tmpdir(), "colour-bands-plain-"));
+  for (const name of readdirSync(site))
+    if (!/\.(br|gz)$/.test(name))
+      copyFileSync(join(site, name), join(folder, name));
+  return folder;
+}
+
+const frameLine = (host, { took, floor, bytes }) =>
+  `first frame, ${host}: ${took.toFixed(0)} ms floor ${floor.toFixed(0)} ms ratio ${(took / floor).toFixed(2)} ` +
+  `(${bytes} bytes)`;
 
 const browser = await launchBrowser("chromium");
 let status = 1;
 try {
   console.log(await benchPage(browser));
   console.log(await pageTurns(browser));
-  console.log(await firstFrame(browser));
+  const compressed = await firstFrame(browser, site);
+  console.log(frameLine("brotli host", compressed));
+  const folder = plainCopy();
+  try {
+    const plain = await firstFrame(browser, folder);
+    console.log(`${frameLine("plain host", plain)}, ${(plain.took / compressed.took).toFixed(2)} x the brotli host's`);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
   status = 0;
 } catch (error) {
   console.error(error.message);

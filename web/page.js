@@ -40,12 +40,15 @@ function enableControls(running) {
 }
 
 // After the end or a failed start: nothing to press but Run again, which
-// takes the focus, and does what a reload does.
+// takes the focus, and does what a reload does. It is brought into view,
+// with the line above it that says why, where the page has scrolled.
 function offerAgain() {
   startButton.disabled = true;
   enableControls(false);
   againButton.hidden = false;
-  againButton.focus({ preventScroll: true });
+  againButton.focus();
+  statusLine.scrollIntoView({ block: "nearest" });
+  againButton.scrollIntoView({ block: "nearest" });
 }
 againButton.addEventListener("click", () => location.reload());
 
@@ -212,8 +215,10 @@ var Module = {
       return;
     enter("running");
     enableControls(true);
-    // The picture takes the keys; the page around it stays where it is.
+    // The picture takes the keys, and is brought into view where the page
+    // is too small for all of it; otherwise the page stays where it is.
     canvas.focus({ preventScroll: true });
+    canvas.scrollIntoView({ block: "nearest" });
     sayRunning();
     keepForNextVisit();
   },
@@ -284,7 +289,8 @@ function waitForStart() {
     asked = true;
     startWhenBoth();
   });
-  startButton.focus({ preventScroll: true });
+  startButton.focus();
+  startButton.scrollIntoView({ block: "nearest" });
 }
 
 // Once it has drawn its first frame (not before: the first visit's network

@@ -363,6 +363,72 @@ async function seenSideways(browser, viewport, heading) {
   await expectPausedOnAFrame(page, startedAt);
 }
 
+// The window sizes visitors have, in CSS pixels, with the device scale
+// that gives them: laptops' and desktops' browser windows, a page zoomed
+// to 200 % (1280 x 1024 and 1366 x 657 windows) and to 400 % (a 1280 x
+// 1024 one), phones either way up. Where fits, the warning, the whole
+// picture, the status line and every button shown are in the window as it
+// opens, waiting for Start, running, paused and after the end; after a
+// failed start, the line that says why and Run again are in view at every
+// size; everywhere, nothing is hidden, nothing is out of reach sideways,
+// and the control with the focus is in view.
+// WebKitGTK's MiniBrowser takes no device scale and makes no window
+// narrower than 447 px.
+const windowSizes = [
+  { width: 1366, height: 657, scale: 1, fits: true },
+  { width: 1280, height: 609, scale: 1, fits: true },
+  { width: 1024, height: 600, scale: 1, fits: true },
+  { width: 800, height: 600, scale: 1, fits: true },
+  { width: 640, height: 512, scale: 2, fits: true },
+  { width: 683, height: 328, scale: 2, fits: true },
+  { width: 320, height: 256, scale: 4, fits: false },
+  { width: 390, height: 844, scale: 3, fits: true, phone: true },
+  { width: 844, height: 390, scale: 3, fits: true, phone: true },
+  { width: 568, height: 320, scale: 2, fits: true, phone: true },
+];
+
+// What the page shows at a size, in a state, against what it must.
+async function expectWholePage(page, size, when) {
+  const seen = await page.evaluate(() => {
+    const shown = (element) => element && !element.hidden && getComputedStyle(element).display !== "none" &&
+                               getComputedStyle(element).visibility !== "hidden";
+    const inView = (element) => {
+      const box = element.getBoundingClientRect();
+      return box.width > 0 && box.top >= -0.5 && box.left >= -0.5 && box.bottom <= innerHeight + 0.5 &&
+             box.right <= innerWidth + 0.5;
+    };
+    const out = [];
+    for (const id of ["warning", "canvas", "status", "start", "pause", "fullscreen", "end", "again"]) {
+      const element = document.getElementById(id);
+      if (shown(element) && !inView(element))
+        out.push(id);
+    }
+    const hidden = ["heading", "warning", "status"].concat([...document.querySelectorAll(".intro, .keys")]
+      .map((element) => element.className)).filter((id) => !shown(document.getElementById(id) ||
+                                                                  document.querySelector("." + id)));
+    const focused = document.activeElement;
+    return { out, hidden, wide: document.documentElement.scrollWidth > innerWidth,
+             focused: focused.id, focusedInView: focused === document.body || inView(focused),
+             canvas: document.getElementById("canvas").getBoundingClientRect().toJSON() };
+  });
+  const at = `at ${size.width} x ${size.height} (${when})`;
+  console.log(`${at}: ${JSON.stringify({ ...seen, canvas: `${Math.round(seen.canvas.width)}x${Math.round(seen.canvas.height)}` })}`);
+  if (seen.wide)
+    fail(`${at} the page scrolls sideways`);
+  if (seen.hidden.length > 0)
+    fail(`${at} ${seen.hidden.join(", ")} not shown`);
+  // After a failed start, what says why and Run again, wherever the page
+  // had to scroll to show them; otherwise all of it, where it fits.
+  const mustSee = when === "failed" ? seen.out.filter((id) => id === "status" || id === "again")
+    : size.fits ? seen.out : [];
+  if (mustSee.length > 0)
+    fail(`${at} ${mustSee.join(", ")} out of view`);
+  if (!seen.focusedInView)
+    fail(`${at} the focus, on #${seen.focused}, is out of view`);
+  if (Math.abs(seen.canvas.width / seen.canvas.height - 4 / 3) > 0.01)
+    fail(`${at} the picture is not 4:3`);
+}
+
 // Checks that the picture stays blank, never drawn, for a second.
 async function expectNeverDrawn(page, when) {
   for (let i = 0; i < 5; ++i) {
@@ -537,6 +603,37 @@ const cases = {
     await expectMoving(page);
     await page.keyboard.press(space);
     await expectPausedOnAFrame(page, startedAt);
+  },
+  async whole_page_in_view(browser) {
+    // Every size of windowSizes this engine can make, in every state:
+    // waiting for Start, running, paused, ended, and a failed start.
+    const sizes = windowSizes.filter((size) => browserName !== "webkit" || (size.scale === 1 && size.width >= 447));
+    const failing = brokenSite("missing");
+    for (const size of sizes) {
+      const viewport = { width: size.width, height: size.height, deviceScaleFactor: size.scale,
+                         isMobile: Boolean(size.phone) && browserName === "chromium", hasTouch: Boolean(size.phone) };
+      const { page } = await openPage(browser, { viewport, waiting: true });
+      await expectWholePage(page, size, "waiting");
+      await page.click("#start");
+      await awaitState(page, "running", "Start did not start it");
+      await expectWholePage(page, size, "running");
+      await page.click("#pause");
+      await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Paused"),
+                                 { timeout: 5000 })
+        .catch(async () => fail(`Pause did not pause it: "${await statusText(page)}"`));
+      await expectWholePage(page, size, "paused");
+      await page.click("#end");
+      await expectEndedWithStatus0(page);
+      await expectWholePage(page, size, "ended");
+      await page.close();
+      const failed = await openPage(browser, { viewport, folder: failing, running: false });
+      await expectWholePage(failed.page, size, "failed");
+      await failed.page.close();
+    }
+    // The failed starts' reports of the missing file are the case itself.
+    for (let i = messages.length - 1; i >= 0; --i)
+      if (messages[i].startsWith("page error: ") && /colour-bands\.wasm|Aborted|404/.test(messages[i]))
+        messages.splice(i, 1);
   },
   async start_is_described_by_the_warning(browser) {
     // A screen reader that follows the focus, which the page puts on Start,
