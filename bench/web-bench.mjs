@@ -1,5 +1,5 @@
 // Measures the browser build in headless Chromium and prints three lines:
-//   - the browser benchmark's page (web/bench.html, in BENCH_SITE):
+//   - the browser benchmark's page (bench/bench.html, in BENCH_SITE):
 //     "render_frame N us floor N us ratio N";
 //   - the real page (SITE), its main loop timed turn by turn for a few
 //     seconds, each turn being every pending event, one frame drawn and

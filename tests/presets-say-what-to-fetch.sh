@@ -21,9 +21,9 @@ while read -r preset script; do
     echo "$preset: run $script"
 done <<'EOF_PRESETS'
 compat scripts/fetch-sdl12-compat build/sdl12-compat
-arm64 scripts/fetch-target-sdl arm64 build-cross/arm64/target
-s390x scripts/fetch-target-sdl s390x build-cross/s390x/target
-windows scripts/fetch-windows-sdl build-windows/sdl
-windows-zip scripts/fetch-windows-sdl build-windows/sdl
+arm64 scripts/fetch-target-sdl arm64 build/arm64/target
+s390x scripts/fetch-target-sdl s390x build/s390x/target
+windows scripts/fetch-windows-sdl build/windows/sdl
+windows-zip scripts/fetch-windows-sdl build/windows/sdl
 EOF_PRESETS
 echo "PASS: every preset that needs a fetched SDL says which script to run"

@@ -12,5 +12,5 @@ begin_test
 (cd "$source" && env PATH=/usr/local/bin:/usr/bin cmake --preset "$preset" -B "$work/build") >"$work/log" 2>&1 ||
     { tail -n 20 "$work/log"; fail "cmake --preset $preset fails with PATH=/usr/local/bin:/usr/bin"; }
 found=$(sed -n 's/^COLOUR_BANDS_SDL_DLL:FILEPATH=//p' "$work/build/CMakeCache.txt")
-[ "$found" = "$source/build-windows/sdl/sdl/bin/SDL.dll" ] || fail "SDL.dll found as $found"
+[ "$found" = "$source/build/windows/sdl/sdl/bin/SDL.dll" ] || fail "SDL.dll found as $found"
 echo "PASS: configured with PATH=/usr/local/bin:/usr/bin; SDL.dll found as $found"

@@ -179,7 +179,7 @@ case_builds_in_a_fresh_clone() {
 # and a program, npm's packages.
 use_the_clone() {
     local folder
-    for folder in build build/clang build-web build-package build-windows build-release node_modules/send; do
+    for folder in build build/clang build/web build/package build/windows build/release build-old node_modules/send; do
         mkdir -p "$1/$folder"
         echo "# a build's cache" >"$1/$folder/CMakeCache.txt"
         cp /bin/true "$1/$folder/colour-bands"
