@@ -8,7 +8,7 @@
 # Reads FRAME_MATCH, the checker's path.
 # shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/../lib/test-lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/test-lib.sh"
 
 # The fields of a 640 x 480, 32-bit ZPixmap xwd header, as xwd writes
 # them for a screen of Xvfb's, in their order.

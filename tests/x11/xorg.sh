@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The real colour-bands on an Xorg server that switches modes (the dummy
-# video driver, tests/e2e/xorg-dummy.conf, at 1024 x 768), under openbox,
+# video driver, tests/x11/xorg-dummy.conf, at 1024 x 768), under openbox,
 # one case a run (tests/lib/test-lib.sh): the screen's mode while it runs,
 # and the screen's own mode back after each way it ends.
 #
-#   mode-switch.sh --list | mode-switch.sh CASE
+#   xorg.sh --list | xorg.sh CASE
 #
-# Reads what e2e.sh reads (tests/e2e/demo-lib.sh). Xorg runs without a
+# Reads what e2e.sh reads (tests/lib/demo-lib.sh). Xorg runs without a
 # console only for root: for anyone else the cases are skipped.
 # shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
 # Under a window manager, as a desktop runs it: without one, the classic
 # library is asked not to switch (its own window would cover the picture),

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# What the end-to-end scripts share (e2e.sh, wine.sh, wayland.sh): the real
-# colour-bands on a virtual X server, real key presses through xdotool,
+# What the real-program scripts share (tests/x11/, tests/wayland/,
+# tests/windows/): the real colour-bands on a virtual X server, real key
+# presses through xdotool,
 # screenshots through xwd checked against the field. Source this file;
 # it brings tests/lib/test-lib.sh, defines functions only, and ends the
 # demo, the X server and what a script names in at_session_end when the
@@ -8,11 +9,11 @@
 #
 # Reads COLOUR_BANDS and FRAME_MATCH (paths of the program and the
 # screenshot checker), KEY_LOG, the preloaded key logger
-# (tests/e2e/key_log.c), for the cases that count key presses, and
-# HOLD_INPUT, the input holder (tests/e2e/hold_input.c). SDL_LIBRARY_DIR, when set, is put in front of the
+# (tests/x11/key_log.c), for the cases that count key presses, and
+# HOLD_INPUT, the input holder (tests/x11/hold_input.c). SDL_LIBRARY_DIR, when set, is put in front of the
 # program's library path so that another SDL 1.2 library is the one run.
 
-. "$(dirname "${BASH_SOURCE[0]}")/../lib/test-lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/test-lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/virtual-display.sh"
 
 demo_pid=""
@@ -63,7 +64,7 @@ start_xvfb() {
 # if it does not come up within ten seconds. Root only.
 start_xorg() {
     mkdir -p "$work/no-config"
-    Xorg -displayfd 3 -config "$(dirname "${BASH_SOURCE[0]}")/${1:-xorg-dummy.conf}" \
+    Xorg -displayfd 3 -config "$(dirname "${BASH_SOURCE[0]}")/../x11/${1:-xorg-dummy.conf}" \
         -configdir "$work/no-config" -logfile "$work/xorg.log" -noreset -nolisten tcp \
         -novtswitch -sharevts 3>"$work/display" >"$work/xorg.out" 2>&1 &
     # shellcheck disable=SC2034 # read by the clean-up, a line of shell

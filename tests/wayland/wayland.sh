@@ -11,10 +11,10 @@
 # SDL2-based SDL 1.2 does where only WAYLAND_DISPLAY is set (the classic
 # one has no Wayland driver: skipped); xwayland_* ones through XWayland,
 # as both libraries do where DISPLAY is set too, on either library.
-# Reads what tests/e2e/demo-lib.sh reads.
+# Reads what tests/lib/demo-lib.sh reads.
 # shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
 # start_compositor: Xvfb at 640 x 480, the pointer in its bottom right
 # corner, and Weston's kiosk shell on it (every window full screen, no

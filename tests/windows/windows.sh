@@ -3,14 +3,14 @@
 # window manager, as on Windows itself, one case a run
 # (tests/lib/test-lib.sh):
 #
-#   wine.sh --list | wine.sh CASE
+#   windows.sh --list | windows.sh CASE
 #
 # Reads WINDOWS_PACKAGE_FOLDER (where scripts/package windows put the
 # zip), WINE (the loader; the prefix and Wine's settings come from the
-# environment), FRAME_MATCH and WM_CLOSE (tests/e2e/demo-lib.sh).
+# environment), FRAME_MATCH and WM_CLOSE (tests/lib/demo-lib.sh).
 # shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
 # use_windows_program [FOLDER]: the Windows program, unpacked into FOLDER
 # (of $work) from the zip that scripts/package windows made in

@@ -7,10 +7,10 @@
 # Reads COLOUR_BANDS, FRAME_MATCH, WM_CLOSE and KEY_LOG (paths of the
 # program and the three helpers), and for the packaged_program case PACKAGE_FOLDER, where
 # scripts/package put the Debian package; SDL_LIBRARY_DIR, when set, is
-# the folder of the SDL 1.2 library to run it on (tests/e2e/demo-lib.sh).
+# the folder of the SDL 1.2 library to run it on (tests/lib/demo-lib.sh).
 # shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
 # A library folder named but not there would leave the system's to run.
 before_case() {

@@ -6,10 +6,10 @@
 #   desktop.sh --list | desktop.sh CASE
 #
 # Reads WINDOW_MANAGER, xfwm4 (Xfce's) or mutter (GNOME's, in X11 mode),
-# and what e2e.sh reads (tests/e2e/demo-lib.sh).
+# and what e2e.sh reads (tests/lib/demo-lib.sh).
 # shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
 # start_window_manager: the window manager, as a session starts it, on
 # the display; the case fails if it does not take over within 15 s. One
