@@ -59,13 +59,18 @@ stop_virtual_display() {
 # second or more), then half a second for the frames after. Returns 1 if
 # the demo ends first, no window appears or nothing is drawn.
 wait_for_demo_window() {
-    local pid=$1 _ shots
+    local pid=$1 _ shots found=""
+    # Seen once is enough: a library may make its window again as it
+    # takes the screen.
     for _ in $(seq 100); do
-        [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ] && break
+        if [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ]; then
+            found=1
+            break
+        fi
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.1
     done
-    [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ] || return 1
+    [ -n "$found" ] || return 1
     shots=$(mktemp -d)
     xwd -root -silent -out "$shots/first"
     for _ in $(seq 50); do

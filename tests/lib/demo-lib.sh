@@ -163,6 +163,27 @@ expect_held_keys_as_one_press() {
         fail "the server sends the demo held keys as repeated presses ($(grep '^detectable' "$work/keys"))"
 }
 
+# pause_with_space: pauses the running demo with Space, as the key logger
+# sees it take the presses: after a window manager has given the focus
+# back, a press may go nowhere, and on a busy machine come late. Space is
+# pressed again each second until one is taken; should two have been
+# taken, a third makes it paused.
+pause_with_space() {
+    local before taken _
+    before=$(key_downs 32)
+    for _ in $(seq 10); do
+        key space
+        sleep 1
+        [ "$(key_downs 32)" -gt "$before" ] && break
+    done
+    taken=$(($(settled_key_downs 32) - before))
+    [ "$taken" -gt 0 ] || fail "no Space reached the demo"
+    if [ $((taken % 2)) -eq 0 ]; then
+        key space
+        [ "$(settled_key_downs 32)" -eq $((before + taken + 1)) ] || fail "the last Space was not taken"
+    fi
+}
+
 # hold_space SECONDS: holds Space down SECONDS long, the X server repeating
 # it 30 times a second after a quarter of a second, as desktops set it,
 # and checks that the demo took it as one press.

@@ -81,13 +81,13 @@ on_failure() {
 }
 
 # expect_it_still_plays: after what the case did, Space stops the motion
-# and Escape ends the demo with status 0. The SDL2-based library is full
-# screen again by then, an exact frame; the classic one may have dropped
-# to a 640 x 480 window in the window manager's frame, where the picture
-# is seen to stand still only.
+# (the demo started counting its keys) and Escape ends it with status 0.
+# The SDL2-based library is full screen again by then, an exact frame; the
+# classic one may have dropped to a 640 x 480 window in the window
+# manager's frame, where the picture is seen to stand still only.
 expect_it_still_plays() {
     kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended"
-    key space
+    pause_with_space
     if [ "$(sdl_flavour)" = compat ]; then
         expect_paused_on_a_frame
     else
@@ -135,7 +135,7 @@ case_alt_f4() {
 }
 
 case_another_window_over_it() {
-    start_demo
+    start_demo_counting_keys
     xlogo -geometry 300x200+100+100 &
     local other=$!
     xdotool search --sync --onlyvisible --class xlogo >/dev/null || fail "the other window did not appear"
@@ -147,7 +147,7 @@ case_another_window_over_it() {
 }
 
 case_minimise_and_restore() {
-    start_demo
+    start_demo_counting_keys
     local window
     window=$(xdotool search --class colour-bands | head -n 1)
     xdotool windowminimize "$window" || fail "xdotool cannot minimise it"
