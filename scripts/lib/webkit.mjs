@@ -110,17 +110,26 @@ export async function launchWebKit({ reducedMotion = false } = {}) {
     on() {}, // WebDriver tells of no console lines, errors or responses
     goto: (url) => call("POST", `/session/${id}/url`, { url }),
     // The window made as large as it must be for the page to get WIDTH x
-    // HEIGHT; WebDriver sizes the window, frame and all.
+    // HEIGHT; WebDriver sizes the window, frame and all. On a busy machine
+    // the page takes its new size a while after the window: each size
+    // asked for is given two seconds to arrive.
     async setViewport({ width, height }) {
+      const inner = () => evaluate(() => ({ width: innerWidth, height: innerHeight }));
       for (let tries = 0; tries < 3; ++tries) {
-        const inner = await evaluate(() => ({ width: innerWidth, height: innerHeight }));
-        if (inner.width === width && inner.height === height)
+        let now = await inner();
+        if (now.width === width && now.height === height)
           return;
         const outer = await call("GET", `/session/${id}/window/rect`);
-        await call("POST", `/session/${id}/window/rect`, { width: outer.width + width - inner.width,
-                                                           height: outer.height + height - inner.height });
+        await call("POST", `/session/${id}/window/rect`, { width: outer.width + width - now.width,
+                                                           height: outer.height + height - now.height });
+        for (let waits = 0; waits < 20 && (now.width !== width || now.height !== height); ++waits) {
+          await sleep(100);
+          now = await inner();
+        }
       }
-      throw new Error(`WebKit's window gives no ${width} x ${height} page`);
+      const now = await inner();
+      if (now.width !== width || now.height !== height)
+        throw new Error(`WebKit's window gives no ${width} x ${height} page`);
     },
     focus: (selector) => evaluate((s) => document.querySelector(s).focus(), selector),
     click: async (selector) => { const { x, y } = await centre(selector); await pointer("mouse", x, y); },
