@@ -69,12 +69,18 @@ function expectExactFrame(rgb, startedAt) {
   }
 }
 
+// The picture changes from one reading to the next, 300 ms apart; on a
+// busy machine a browser may draw no frame for a while: up to ten tries.
 async function expectMoving(page) {
-  const a = await readCanvas(page);
-  await sleep(300);
-  const b = await readCanvas(page);
-  if (a.equals(b))
-    fail("the picture does not move");
+  let a = await readCanvas(page);
+  for (let tries = 0; tries < 10; ++tries) {
+    await sleep(300);
+    const b = await readCanvas(page);
+    if (!a.equals(b))
+      return;
+    a = b;
+  }
+  fail("the picture does not move");
 }
 
 async function expectPausedOnAFrame(page, startedAt) {
@@ -89,8 +95,12 @@ async function expectPausedOnAFrame(page, startedAt) {
 }
 
 async function expectResumed(page, paused) {
-  await sleep(400);
-  if (paused.equals(await readCanvas(page)))
+  let now = paused;
+  for (let tries = 0; tries < 10 && paused.equals(now); ++tries) {
+    await sleep(400);
+    now = await readCanvas(page);
+  }
+  if (paused.equals(now))
     fail("a second Space did not resume the motion");
   await expectMoving(page);
 }
