@@ -53,24 +53,28 @@ stop_virtual_display() {
 }
 
 # wait_for_demo_window PID: waits up to ten seconds for the window of the
-# demo running as PID, then up to ten more for it to draw (the screen
-# changes from one screenshot to the next: a window comes up black, and
-# on a busy machine the SDL2-based library's first frame can take a
-# second or more), then half a second for the frames after. Returns 1 if
-# the demo ends first, no window appears or nothing is drawn.
+# demo running as PID, then for it to draw (wait_for_drawing). Returns 1
+# if the demo ends first, no window appears or nothing is drawn.
 wait_for_demo_window() {
-    local pid=$1 _ shots found=""
+    local pid=$1 _
     # Seen once is enough: a library may make its window again as it
     # takes the screen.
     for _ in $(seq 100); do
-        if [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ]; then
-            found=1
-            break
-        fi
+        [ -n "$(xdotool search --class colour-bands 2>/dev/null)" ] && { wait_for_drawing "$pid"; return; }
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.1
     done
-    [ -n "$found" ] || return 1
+    return 1
+}
+
+# wait_for_drawing PID: waits up to ten seconds, while PID runs, for the
+# screen to change from one screenshot to the next, as the moving picture
+# does (a window comes up black, and on a busy machine the SDL2-based
+# library's first frame can take a second or more), then half a second
+# more for the frames after, and for a compositor to hand a new window
+# the keyboard. Returns 1 if nothing is drawn.
+wait_for_drawing() {
+    local pid=$1 _ shots status=1
     shots=$(mktemp -d)
     xwd -root -silent -out "$shots/first"
     for _ in $(seq 50); do
@@ -78,13 +82,13 @@ wait_for_demo_window() {
         kill -0 "$pid" 2>/dev/null || break
         xwd -root -silent -out "$shots/now"
         if ! cmp -s "$shots/first" "$shots/now"; then
-            rm -rf "$shots"
             sleep 0.5
-            return 0
+            status=0
+            break
         fi
     done
     rm -rf "$shots"
-    return 1
+    return "$status"
 }
 
 # wait_for_exit PID SECONDS: waits for the demo to end, at most SECONDS,

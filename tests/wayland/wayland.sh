@@ -64,7 +64,7 @@ launch_compositor() {
 
 # start_demo_on native|xwayland: the demo started on the compositor, or
 # on its XWayland, as a Wayland desktop starts it; then waits until it
-# draws (natively it has no X window to wait for).
+# draws (natively it has no X window to wait for; wait_for_drawing).
 start_demo_on() {
     case $1 in
     native)
@@ -82,24 +82,8 @@ start_demo_on() {
     follow_demo $! "on the compositor ($1)" wait_for_drawing
 }
 
-# wait_for_drawing PID: waits up to ten seconds, while PID runs, for the
-# screen to change from one screenshot to the next, as the moving picture
-# does, then half a second more, as on a plain X server: the compositor
-# hands a new window the keyboard a moment after it first draws.
-wait_for_drawing() {
-    local _
-    shot before
-    for _ in $(seq 50); do
-        sleep 0.2
-        kill -0 "$1" 2>/dev/null || return 1
-        shot now
-        same before now || { sleep 0.5; return 0; }
-    done
-    return 1
-}
-
-# The compositor gone: the demo ends within two seconds, status 1, with
-# one line of its own on standard error.
+# The compositor gone: the demo ends soon, status 1, with one line of its
+# own on standard error (expect_display_loss_exit).
 expect_compositor_loss_exit() {
     kill "$compositor_pid" 2>/dev/null || fail "cannot end Weston"
     wait "$compositor_pid" 2>/dev/null

@@ -260,6 +260,33 @@ async function pythonHost(folder) {
   return { url: `http://127.0.0.1:${port}/` };
 }
 
+// On a host that HOST_ON(folder) serves, a copy of the site named NAME
+// without its compressed forms, its files dated DATED days back: after one
+// visit, kept by the service worker, and a second that the kept files
+// serve (a visit, not a reload, which would ask the server anyway), a new
+// page dated RELEASED days back is what the next visit online shows, and
+// the one after.
+async function expectNewReleaseReached(browser, name, hostOn, dated, released) {
+  const folder = siteCopy(name, (file) => /\.(br|gz)$/.test(file));
+  dateBack(folder, dated);
+  const host = await hostOn(folder);
+  const { page } = await openPage(browser, { url: host.url });
+  await awaitServiceWorker(page);
+  await page.goto(host.url);
+  await start(page);
+  const pageText = readFileSync(join(folder, "index.html"), "utf8");
+  writeFileSync(join(folder, "index.html"), pageText.replace("<h1 id=\"heading\">colour-bands</h1>",
+                                                              "<h1 id=\"heading\">colour-bands, released again</h1>"));
+  dateBack(folder, released, (file) => file === "index.html");
+  for (const visit of ["next", "one after"]) {
+    await page.goto(host.url);
+    const heading = await page.$eval("#heading", (h) => h.textContent);
+    console.log(`the ${visit} visit shows "${heading}"`);
+    if (!heading.includes("released again"))
+      fail(`the ${visit} visit shows the old release's page`);
+  }
+}
+
 // Every file of FOLDER dated DAYS back, as a copy that keeps its files'
 // dates (rsync -t, an unpacked archive) leaves them.
 function dateBack(folder, days, only = () => true) {
@@ -870,52 +897,14 @@ const cases = {
   },
   new_release_on_a_plain_host: needs({}, async (browser) => {
     // A host that sends no caching headers, its files dated days back, as
-    // Python's http.server or nginx serve a copy: once a new release is
-    // there, the next visit online shows it, and so does the one after.
-    const folder = siteCopy("plain", (name) => /\.(br|gz)$/.test(name));
-    dateBack(folder, 9);
-    const host = await plainHost(folder);
-    const { page } = await openPage(browser, { url: host.url });
-    await awaitServiceWorker(page);
-    // A second visit, as the first that the kept files serve: a visit, not
-    // a reload, which would ask the server anyway.
-    await page.goto(host.url);
-    await start(page);
-    const pageText = readFileSync(join(folder, "index.html"), "utf8");
-    writeFileSync(join(folder, "index.html"), pageText.replace("<h1 id=\"heading\">colour-bands</h1>",
-                                                                "<h1 id=\"heading\">colour-bands, released again</h1>"));
-    dateBack(folder, 2, (name) => name === "index.html");
-    for (const visit of ["next", "one after"]) {
-      await page.goto(host.url);
-      const heading = await page.$eval("#heading", (h) => h.textContent);
-      console.log(`the ${visit} visit shows "${heading}"`);
-      if (!heading.includes("released again"))
-        fail(`the ${visit} visit shows the old release's page`);
-    }
+    // nginx serves a copy; the new page dated later than the last.
+    await expectNewReleaseReached(browser, "plain", plainHost, 9, 2);
   }),
   new_release_dated_earlier_on_python_http_server: needs({}, async (browser) => {
     // Python's http.server, which answers a revalidation by dates alone: a
     // new release whose files are dated earlier than the last one's (a
-    // rebuild dated from its commit, files copied with their dates) still
-    // reaches the next visit online, and the one after.
-    const folder = siteCopy("python", (name) => /\.(br|gz)$/.test(name));
-    dateBack(folder, 2);
-    const host = await pythonHost(folder);
-    const { page } = await openPage(browser, { url: host.url });
-    await awaitServiceWorker(page);
-    await page.goto(host.url);
-    await start(page);
-    const pageText = readFileSync(join(folder, "index.html"), "utf8");
-    writeFileSync(join(folder, "index.html"), pageText.replace("<h1 id=\"heading\">colour-bands</h1>",
-                                                                "<h1 id=\"heading\">colour-bands, released again</h1>"));
-    dateBack(folder, 9, (name) => name === "index.html");
-    for (const visit of ["next", "one after"]) {
-      await page.goto(host.url);
-      const heading = await page.$eval("#heading", (h) => h.textContent);
-      console.log(`the ${visit} visit shows "${heading}"`);
-      if (!heading.includes("released again"))
-        fail(`the ${visit} visit shows the old release's page`);
-    }
+    // rebuild dated from its commit, files copied with their dates).
+    await expectNewReleaseReached(browser, "python", pythonHost, 2, 9);
   }),
   kept_copy_when_the_server_fails: needs({}, async (browser) => {
     // After one visit, a server that answers 503, then one that takes the
