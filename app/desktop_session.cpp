@@ -193,9 +193,59 @@ void show_on_one_monitor()
         setenv("SDL_VIDEO_FULLSCREEN_HEAD", "0", 0);
 }
 
+// The monitor, as Xinerama lists them, that holds the middle of window;
+// the whole root window where Xinerama says nothing or none holds it.
+static XRectangle monitor_under(Display* display, Window window)
+{
+    XWindowAttributes seen;
+    XRectangle monitor = {0, 0, 0, 0};
+    if (!XGetWindowAttributes(display, window, &seen))
+        return monitor;
+    monitor.width = static_cast<unsigned short>(WidthOfScreen(seen.screen));
+    monitor.height = static_cast<unsigned short>(HeightOfScreen(seen.screen));
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, seen.root, seen.width / 2, seen.height / 2, &x, &y, &child);
+    if (!XineramaIsActive(display))
+        return monitor;
+    int count = 0;
+    XineramaScreenInfo* screens = XineramaQueryScreens(display, &count);
+    for (int i = 0; i < count; ++i) {
+        const XineramaScreenInfo& s = screens[i];
+        if (x >= s.x_org && x < s.x_org + s.width && y >= s.y_org && y < s.y_org + s.height) {
+            monitor = {s.x_org, s.y_org, static_cast<unsigned short>(s.width), static_cast<unsigned short>(s.height)};
+            break;
+        }
+    }
+    if (screens != nullptr)
+        XFree(screens);
+    return monitor;
+}
+
+void fill_the_monitor_unmanaged()
+{
+    SDL_SysWMinfo info;
+    if (classic_library() || !sdl_x11_info(info) || info.info.x11.window == None)
+        return;
+    Display* const display = info.info.x11.display;
+    if (info.info.x11.lock_func != nullptr)
+        info.info.x11.lock_func();
+    if (!managed(display)) {
+        const XRectangle monitor = monitor_under(display, info.info.x11.window);
+        if (monitor.width > 0 && monitor.height > 0) {
+            XMoveResizeWindow(display, info.info.x11.window, monitor.x, monitor.y, monitor.width, monitor.height);
+            XFlush(display);
+        }
+    }
+    if (info.info.x11.unlock_func != nullptr)
+        info.info.x11.unlock_func();
+}
+
 #else
 
 void show_on_one_monitor() {}
+
+void fill_the_monitor_unmanaged() {}
 
 #endif
 
@@ -206,5 +256,7 @@ void take_each_held_key_once() {}
 const char* why_input_stays_held() { return nullptr; }
 
 void show_on_one_monitor() {}
+
+void fill_the_monitor_unmanaged() {}
 
 #endif

@@ -48,3 +48,14 @@ const char* why_input_stays_held();
 // library, which takes one monitor by itself, or in a build without
 // Xinerama and XFree86-VidMode.
 void show_on_one_monitor();
+
+// After SDL_SetVideoMode: where the SDL2-based SDL 1.2 shows the picture
+// on an X server with no window manager, its full-screen window stays at
+// 640 x 480 while the library scales the picture for the whole monitor,
+// so that the window shows only a piece of it. The window is made the
+// size of the monitor it is on (as Xinerama lists them; the whole screen
+// without Xinerama), where the library then shows the whole picture,
+// scaled to fill with bars. Does nothing under a window manager, which
+// makes the window full screen itself, on the classic library, on any
+// other video driver, or in a build without Xinerama and XFree86-VidMode.
+void fill_the_monitor_unmanaged();

@@ -113,6 +113,7 @@ int main(int argc, char* argv[])
         fail_at_start("Unable to set 640x480 video: %s\n",
                       "the screen's pixel format cannot show 8-bit colour levels");
     take_each_held_key_once();
+    fill_the_monitor_unmanaged();
 
 #if defined(__EMSCRIPTEN__)
     // Does not return: the browser takes over the loop.

@@ -17,15 +17,6 @@ set -u
 
 before_case() { needs xrandr pamcut pamsumm pnmdepth xwdtopnm; }
 
-# The SDL2-based library with no window manager on a screen larger than
-# its window draws a cropped piece of its scaled picture: SDL2's own
-# doing, which no setting of the program's changes (README).
-skip_compat_without_window_manager() {
-    [ "$(sdl_flavour)" = compat ] &&
-        skip "the SDL2-based library without a window manager shows a crop of its scaled picture"
-    return 0
-}
-
 # screen_as_ppm NAME: the whole screen, as 8-bit binary PPM, in
 # $work/NAME.ppm.
 screen_as_ppm() {
@@ -38,12 +29,33 @@ brightest() {
     pamcut -left "$2" -top "$3" -width "$4" -height "$5" "$work/$1.ppm" | pamsumm -max -brief
 }
 
+# expect_box_fills X Y W H: the picture, scaled to fill the monitor at
+# X,Y of W x H and kept 4:3, is all there: lit just inside each edge of
+# its box, black bars (where there are any) just outside. A window
+# showing a piece of a picture scaled for a larger one is lit only in
+# its own 640 x 480.
+expect_box_fills() {
+    local w=$(($3 * 480 < $4 * 640 ? $3 : $4 * 640 / 480)) h=$(($3 * 480 < $4 * 640 ? $3 * 480 / 640 : $4))
+    local x=$(($1 + ($3 - w) / 2)) y=$(($2 + ($4 - h) / 2))
+    for edge in "$((x + 2)) $y 1 $h" "$((x + w - 3)) $y 1 $h" "$x $((y + 2)) $w 1" "$x $((y + h - 3)) $w 1"; do
+        # shellcheck disable=SC2086 # the edge's four numbers
+        [ "$(brightest screen $edge)" -gt 0 ] || fail "the picture does not fill its box on the monitor: $edge is black"
+    done
+    if [ "$x" -gt $(($1 + 3)) ]; then
+        [ "$(brightest screen "$1" "$2" $((x - 3 - $1)) "$4")" -eq 0 ] || fail "the bar left of the picture is lit"
+    fi
+    if [ "$y" -gt $(($2 + 3)) ]; then
+        [ "$(brightest screen "$1" "$2" "$3" $((y - 3 - $2)))" -eq 0 ] || fail "the bar above the picture is lit"
+    fi
+}
+
 # expect_whole_on MONITOR_X MONITOR_Y MONITOR_W MONITOR_H [OTHER_X OTHER_Y
 # OTHER_W OTHER_H]: paused, the picture is on the first monitor and not a
 # pixel of it on the other, where there is one; on the classic library,
-# the exact frame centred on the first. The SDL2-based library picks its
-# monitor itself: for it, the picture is wholly on either. Then Escape
-# ends it with 0.
+# the exact frame centred on the first, on the SDL2-based one the whole
+# picture scaled to fill it. The SDL2-based library picks its monitor
+# itself: for it, the picture is wholly on either. Then Escape ends it
+# with 0.
 expect_whole_on() {
     key space
     sleep 1.2
@@ -60,6 +72,8 @@ expect_whole_on() {
             "$work/screen.ppm" >"$work/centre.ppm"
         "${FRAME_MATCH:?}" find "$work/centre.ppm" $(((SECONDS - started_at + 2) * 50000)) ||
             fail "the middle of the monitor is not an exact frame"
+    else
+        expect_box_fills "${@:1:4}"
     fi
     key Escape
     expect_exit 5 0
@@ -99,7 +113,6 @@ two_xorg_outputs() {
 }
 
 case_xorg_two_outputs() {
-    skip_compat_without_window_manager
     two_xorg_outputs
     start_demo
     expect_whole_on 1024 0 800 600 0 0 1024 768
@@ -112,12 +125,20 @@ case_xorg_two_outputs_window_manager() {
     expect_whole_on 1024 0 800 600 0 0 1024 768
 }
 
+# No window manager on a screen larger than 640 x 480 (a kiosk started
+# with xinit on Xvfb): the classic library centres the exact frame, the
+# SDL2-based one scales the whole picture to fill the screen.
+case_xvfb_larger_screen() {
+    start_xvfb 1280x1024
+    start_demo
+    expect_whole_on 0 0 1280 1024
+}
+
 # On Xorg with one output that has a 640 x 480 mode, and no window
 # manager (a kiosk started with xinit): the classic library, switched to
 # it, would have its own window over the picture, a black screen; the
 # picture centred instead, the mode left alone.
 case_xorg_one_output() {
-    skip_compat_without_window_manager
     needs_xorg
     needs xvidtune
     start_xorg
@@ -137,7 +158,6 @@ no_640_mode() {
 }
 
 case_xorg_without_640x480() {
-    skip_compat_without_window_manager
     no_640_mode
     start_demo
     expect_mode 1920x1080 "while it runs"
