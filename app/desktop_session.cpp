@@ -193,9 +193,11 @@ void show_on_one_monitor()
         setenv("SDL_VIDEO_FULLSCREEN_HEAD", "0", 0);
 }
 
-// The monitor, as Xinerama lists them, that holds the middle of window;
-// the whole root window where Xinerama says nothing or none holds it.
-static XRectangle monitor_under(Display* display, Window window)
+// The monitor the picture belongs on: as Xinerama lists them, the first
+// (the primary one, where one is), or the one under the middle of window
+// where the user has named one in SDL's own variables; the whole root
+// window where Xinerama says nothing.
+static XRectangle monitor_for(Display* display, Window window)
 {
     XWindowAttributes seen;
     XRectangle monitor = {0, 0, 0, 0};
@@ -203,16 +205,17 @@ static XRectangle monitor_under(Display* display, Window window)
         return monitor;
     monitor.width = static_cast<unsigned short>(WidthOfScreen(seen.screen));
     monitor.height = static_cast<unsigned short>(HeightOfScreen(seen.screen));
+    if (!XineramaIsActive(display))
+        return monitor;
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(display, window, seen.root, seen.width / 2, seen.height / 2, &x, &y, &child);
-    if (!XineramaIsActive(display))
-        return monitor;
+    const bool named = set_by_user("SDL_VIDEO_FULLSCREEN_HEAD") || set_by_user("SDL_VIDEO_FULLSCREEN_DISPLAY");
     int count = 0;
     XineramaScreenInfo* screens = XineramaQueryScreens(display, &count);
     for (int i = 0; i < count; ++i) {
         const XineramaScreenInfo& s = screens[i];
-        if (x >= s.x_org && x < s.x_org + s.width && y >= s.y_org && y < s.y_org + s.height) {
+        if (!named || (x >= s.x_org && x < s.x_org + s.width && y >= s.y_org && y < s.y_org + s.height)) {
             monitor = {s.x_org, s.y_org, static_cast<unsigned short>(s.width), static_cast<unsigned short>(s.height)};
             break;
         }
@@ -231,7 +234,7 @@ void fill_the_monitor_unmanaged()
     if (info.info.x11.lock_func != nullptr)
         info.info.x11.lock_func();
     if (!managed(display)) {
-        const XRectangle monitor = monitor_under(display, info.info.x11.window);
+        const XRectangle monitor = monitor_for(display, info.info.x11.window);
         if (monitor.width > 0 && monitor.height > 0) {
             XMoveResizeWindow(display, info.info.x11.window, monitor.x, monitor.y, monitor.width, monitor.height);
             XFlush(display);

@@ -53,9 +53,12 @@ void show_on_one_monitor();
 // on an X server with no window manager, its full-screen window stays at
 // 640 x 480 while the library scales the picture for the whole monitor,
 // so that the window shows only a piece of it. The window is made the
-// size of the monitor it is on (as Xinerama lists them; the whole screen
-// without Xinerama), where the library then shows the whole picture,
-// scaled to fill with bars. Does nothing under a window manager, which
-// makes the window full screen itself, on the classic library, on any
-// other video driver, or in a build without Xinerama and XFree86-VidMode.
+// size of a monitor (as Xinerama lists them, the first, which is the
+// primary one where one is; the one it is on where the user named one in
+// SDL_VIDEO_FULLSCREEN_HEAD or SDL_VIDEO_FULLSCREEN_DISPLAY; the whole
+// screen without Xinerama), where the library then shows the whole
+// picture, scaled to fill with bars. Does nothing under a window manager,
+// which makes the window full screen itself, on the classic library, on
+// any other video driver, or in a build without Xinerama and
+// XFree86-VidMode.
 void fill_the_monitor_unmanaged();

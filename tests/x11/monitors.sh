@@ -54,13 +54,14 @@ expect_box_fills() {
 # pixel of it on the other, where there is one; on the classic library,
 # the exact frame centred on the first, on the SDL2-based one the whole
 # picture scaled to fill it. The SDL2-based library picks its monitor
-# itself: for it, the picture is wholly on either. Then Escape ends it
-# with 0.
+# itself under a window manager: there, the picture is wholly on either.
+# Then Escape ends it with 0.
 expect_whole_on() {
     key space
     sleep 1.2
     screen_as_ppm screen
-    if [ $# -eq 8 ] && [ "$(sdl_flavour)" = compat ] && [ "$(brightest screen "${@:1:4}")" -eq 0 ]; then
+    if [ $# -eq 8 ] && [ "$(sdl_flavour)" = compat ] && [ -n "${wm_pid:-}" ] &&
+        [ "$(brightest screen "${@:1:4}")" -eq 0 ]; then
         set -- "${@:5:4}" "${@:1:4}"
     fi
     if [ $# -eq 8 ]; then
