@@ -64,3 +64,10 @@ export async function launchBrowser(name = "chromium", { reducedMotion = false, 
   });
 }
 
+
+// The browser NAME (chromium or firefox) that another process started and
+// left running, reached at ENDPOINT (its wsEndpoint()).
+export async function connectBrowser(name, endpoint) {
+  const { default: puppeteer } = await import("puppeteer-core");
+  return puppeteer.connect({ browserWSEndpoint: endpoint, protocol: name === "firefox" ? "webDriverBiDi" : "cdp" });
+}

@@ -24,7 +24,7 @@ import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { builtSite, caseToRun, fail } from "./cases.mjs";
-import { browserNames, launchBrowser } from "../../scripts/lib/browser.mjs";
+import { browserNames, connectBrowser, launchBrowser } from "../../scripts/lib/browser.mjs";
 
 const [browserName, caseName] = process.argv.slice(2);
 let site;
@@ -491,7 +491,9 @@ async function centreOf(page, selector) {
 // needs(SETTINGS, RUN) gives the case RUN its SETTINGS, where it needs any:
 //   engines     the engines it runs in (every one, browserNames, unless
 //               named: the comment above the case says why not);
-//   launch      the browser's start-up options, as launchBrowser takes them;
+//   launch      the browser's start-up options, as launchBrowser takes them
+//               (a browser of the case's own, not the run's);
+//   ownBrowser  a browser of the case's own, not a context in the run's;
 //   beforeLoad  a function run on every page the case opens, before the
 //               page's own scripts.
 const needs = (settings, run) => Object.assign(run, settings);
@@ -595,6 +597,9 @@ const cases = {
       fail(`the page cancelled ${JSON.stringify(cancelled)} while the demo ran`);
     await page.keyboard.press("Escape");
     await expectEndedWithStatus0(page);
+    // The keys go to the page itself, not to Run again, which has the
+    // focus now: Space or Enter there would load the page again.
+    await page.evaluate(() => document.activeElement.blur());
     await cancelledKeys(page);
     for (const key of [space, "Escape", ...browserKeys])
       await page.keyboard.press(key);
@@ -828,7 +833,9 @@ const cases = {
     if (!/moving bands of colour/.test(description))
       fail("no meta description of the page");
   }),
-  async installable(browser) {
+  // Chromium installs nothing from a context made beside its first one
+  // ("in-incognito").
+  installable: needs({ ownBrowser: true }, async (browser) => {
     // An app a phone can install: the manifest, with its icons at the
     // sizes it names; Chromium, which judges it, finds nothing missing.
     const { page } = await openPage(browser);
@@ -858,7 +865,7 @@ const cases = {
       if (installabilityErrors.length > 0)
         fail(`Chromium would not install it: ${installabilityErrors.map((e) => e.errorId).join(", ")}`);
     }
-  },
+  }),
   async offline_after_one_visit(browser) {
     // Opened once, then with no server at all: it loads from what the page
     // kept, moves, and pauses on an exact frame.
@@ -1003,7 +1010,22 @@ current = caseToRun(ownCases, browserName === "--list" ? browserName : caseName)
 site = builtSite(`${browserName} ${caseName}`);
 ({ serve } = await import("../../scripts/lib/serve.mjs"));
 work = mkdtempSync(join(tmpdir(), "colour-bands-web-"));
-const browser = await launchBrowser(browserName, current.launch, firefoxProfile());
+// Where the run keeps one browser of this engine (SHARED_BROWSER names
+// the file browser-host.mjs wrote) and the case asks nothing of how it
+// starts: a fresh context of the case's own in it. A browser of its own
+// otherwise.
+async function browserForCase() {
+  const file = process.env.SHARED_BROWSER;
+  if (current.launch || current.ownBrowser || !file || !existsSync(file)) {
+    const browser = await launchBrowser(browserName, current.launch, firefoxProfile());
+    return { browser, end: () => browser.close() };
+  }
+  const shared = await connectBrowser(browserName, JSON.parse(readFileSync(file, "utf8")).endpoint);
+  const context = await shared.createBrowserContext();
+  return { browser: context, end: async () => { await context.close(); await shared.disconnect(); } };
+}
+
+const { browser, end } = await browserForCase();
 let status = 0;
 try {
   await current(browser);
@@ -1021,7 +1043,7 @@ try {
   console.log(`FAIL: ${browserName} ${caseName}: ${error.message}`);
   status = 1;
 } finally {
-  await browser.close();
+  await end();
   for (const server of servers)
     server.close();
   rmSync(work, { recursive: true, force: true });
