@@ -236,9 +236,9 @@ case_piuparts() {
     [ -n "$mirror" ] || fail "apt names no registry for $release"
     # The clean system debootstrap makes, kept for the day in the user's
     # cache folder: piuparts brings a kept one up to date itself.
-    local cache base start
-    cache=${COLOUR_BANDS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/colour-bands}
-    base=$cache/piuparts-$release-$(date -u +%Y-%m-%d).tar.gz
+    local base start
+    . "$root/scripts/lib/cache-folder.sh"
+    base=$cache_folder/piuparts-$release-$(date -u +%Y-%m-%d).tar.gz
     start=(--save="$work/base.tar.gz")
     [ -s "$base" ] && start=(--basetgz="$base")
     piuparts --distribution="$release" --mirror="$mirror" --tmpdir="$work" "${start[@]}" \
@@ -247,8 +247,8 @@ case_piuparts() {
     grep -E 'INFO: PASS|FAIL|ERROR' "$work/piuparts.log"
     [ "$status" -eq 0 ] || { tail -n 40 "$work/piuparts.log"; fail "piuparts failed"; }
     if [ -s "$work/base.tar.gz" ]; then
-        mkdir -p "$cache"
-        rm -f "$cache/piuparts-$release-"*.tar.gz
+        mkdir -p "$cache_folder"
+        rm -f "$cache_folder/piuparts-$release-"*.tar.gz
         mv "$work/base.tar.gz" "$base.partial" && mv "$base.partial" "$base"
     fi
     return 0

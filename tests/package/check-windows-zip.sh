@@ -134,16 +134,31 @@ case_sdl_source() {
 }
 
 # SDL-SOURCE.txt's commands, as written, from the files beside the zip
-# to the very SDL.dll in it.
+# to the very SDL.dll in it. What they made is kept in the user's cache
+# folder under a name that sums every input (the commands, SDL's source
+# package and the patch, the versions of the compiler, binutils and
+# make): with the same inputs, the DLL they made then is compared; with
+# any other, they run again.
 case_sdl_recipe() {
     mkdir "$work/recipe"
     cp "$folder"/libsdl1.2_* "$folder"/sdl-windows-*.patch "$work/recipe/"
     tr -d '\r' <"$work"/zip/*/SDL-SOURCE.txt | sed -n '/built with$/,/^[^ ]/s/^    //p' >"$work/recipe.sh"
     [ -s "$work/recipe.sh" ] || fail "SDL-SOURCE.txt gives no commands"
     cat "$work/recipe.sh"
-    (cd "$work/recipe" && MAKEFLAGS=-j$(nproc) bash -e "$work/recipe.sh" >"$work/recipe.log" 2>&1) ||
-        { tail -n 20 "$work/recipe.log"; fail "SDL-SOURCE.txt's commands fail"; }
-    cmp "$work/recipe/sdl/build/.libs/SDL.dll" "$work"/zip/*/SDL.dll || fail "the commands make another SDL.dll"
+    local inputs made
+    inputs=$({ cat "$work/recipe.sh" "$work"/recipe/*; "$target-gcc" --version; "$target-ld" --version
+               make --version; } | sha256sum | cut -c1-16)
+    . "$root/scripts/lib/cache-folder.sh"
+    made=$cache_folder/sdl-recipe-$inputs/SDL.dll
+    if [ -f "$made" ]; then
+        echo "these commands ran on these inputs before ($made)"
+    else
+        (cd "$work/recipe" && MAKEFLAGS=-j$(nproc) bash -e "$work/recipe.sh" >"$work/recipe.log" 2>&1) ||
+            { tail -n 20 "$work/recipe.log"; fail "SDL-SOURCE.txt's commands fail"; }
+        mkdir -p "${made%/*}"
+        cp "$work/recipe/sdl/build/.libs/SDL.dll" "$made.partial" && mv "$made.partial" "$made"
+    fi
+    cmp "$made" "$work"/zip/*/SDL.dll || fail "the commands make another SDL.dll"
     echo "SDL-SOURCE.txt's commands make the zip's SDL.dll, byte for byte"
 }
 
