@@ -40,11 +40,9 @@ fi
 # that calls this: started with &, demo_pid is then the program's own PID,
 # so that signals and the clean-up reach the program itself. It starts as
 # from a terminal: a script's job in the background would otherwise
-# ignore SIGINT and SIGQUIT from the start. It runs niced: it draws as
-# fast as it can, and takes only the time the rest of the machine leaves
-# (the cases wait for what it does, never for a frame rate).
+# ignore SIGINT and SIGQUIT from the start.
 demo() {
-    LD_LIBRARY_PATH=$library_path exec nice -n 10 env --default-signal=INT,QUIT \
+    LD_LIBRARY_PATH=$library_path exec env --default-signal=INT,QUIT \
         ${RUNNER:+"$RUNNER"} "${COLOUR_BANDS:?}" "$@"
 }
 

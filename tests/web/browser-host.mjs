@@ -15,7 +15,7 @@
 // short before its stop) ends by itself after half an hour.
 import { spawn } from "node:child_process";
 import { cpSync, existsSync, mkdtempSync, openSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
-import { setPriority, tmpdir } from "node:os";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { launchBrowser } from "../../scripts/lib/browser.mjs";
@@ -42,9 +42,6 @@ async function host(name, file) {
     profile = join(work, "profile");
     cpSync(template, profile, { recursive: true });
   }
-  // Niced, with every process it starts: the pages' animations take only
-  // the time the rest of the machine leaves.
-  setPriority(10);
   const browser = await launchBrowser(name, {}, profile);
   const child = browser.process();
   const endpoint = browser.wsEndpoint();

@@ -20,7 +20,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
          utimesSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { setPriority, tmpdir } from "node:os";
+import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { builtSite, caseToRun, fail } from "./cases.mjs";
@@ -1017,8 +1017,6 @@ work = mkdtempSync(join(tmpdir(), "colour-bands-web-"));
 async function browserForCase() {
   const file = process.env.SHARED_BROWSER;
   if (current.launch || current.ownBrowser || !file || !existsSync(file)) {
-    // Niced, as the run's own browsers are (browser-host.mjs).
-    setPriority(10);
     const browser = await launchBrowser(browserName, current.launch, firefoxProfile());
     return { browser, end: () => browser.close() };
   }

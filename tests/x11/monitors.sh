@@ -18,10 +18,15 @@ set -u
 before_case() { needs xrandr pamcut pamsumm pnmdepth xwdtopnm; }
 
 # screen_as_ppm NAME: the whole screen, as 8-bit binary PPM, in
-# $work/NAME.ppm.
+# $work/NAME.ppm. xwd reads each window of another visual on its own, and
+# fails on one the library replaces meanwhile: three tries.
 screen_as_ppm() {
-    xwd -root -silent | xwdtopnm 2>/dev/null | pnmdepth 255 >"$work/$1.ppm" ||
-        fail "cannot take the screen"
+    local _
+    for _ in 1 2 3; do
+        xwd -root -silent >"$work/$1.xwd" && break
+        sleep 0.5
+    done
+    xwdtopnm <"$work/$1.xwd" 2>/dev/null | pnmdepth 255 >"$work/$1.ppm" || fail "cannot take the screen"
 }
 
 # brightest NAME X Y W H: the largest level in that rectangle of NAME.
