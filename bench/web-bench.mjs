@@ -12,7 +12,9 @@
 //     forms beside the files, as the project's own server does, and from
 //     one that sends no compression, as a default nginx does:
 //     "first frame, HOST: N ms floor N ms ratio N (N bytes)", the plain
-//     host's line ending with its time against the compressed one's.
+//     host's line ending with its time against the compressed one's;
+//   - Lighthouse's performance score on a phone and on a desktop, which
+//     its times make: "lighthouse performance phone N desktop N".
 //
 //   node web-bench.mjs BENCH_SITE SITE
 import { copyFileSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
@@ -113,6 +115,23 @@ const frameLine = (host, { took, floor, bytes }) =>
   `first frame, ${host}: ${took.toFixed(0)} ms floor ${floor.toFixed(0)} ms ratio ${(took / floor).toFixed(2)} ` +
   `(${bytes} bytes)`;
 
+// Lighthouse's performance score for FORM_FACTOR (mobile or desktop), in
+// a page of BROWSER.
+async function lighthouseScore(browser, formFactor) {
+  const { default: lighthouse } = await import("lighthouse");
+  const { default: desktop } = await import("lighthouse/core/config/desktop-config.js");
+  const server = await serve(site);
+  try {
+    const page = await browser.newPage();
+    const { lhr } = await lighthouse(`http://127.0.0.1:${server.address().port}/`, { logLevel: "error" },
+                                     formFactor === "desktop" ? desktop : undefined, page);
+    await page.close();
+    return Math.round(lhr.categories.performance.score * 100);
+  } finally {
+    server.close();
+  }
+}
+
 const browser = await launchBrowser("chromium");
 let status = 1;
 try {
@@ -127,6 +146,8 @@ try {
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
+  console.log(`lighthouse performance phone ${await lighthouseScore(browser, "mobile")} ` +
+              `desktop ${await lighthouseScore(browser, "desktop")}`);
   status = 0;
 } catch (error) {
   console.error(error.message);
