@@ -171,10 +171,16 @@ static bool set_by_user(const char* name)
     return value != nullptr && value[0] != '\0';
 }
 
+// Whether the user has named a monitor for full screen in SDL's own
+// variables, which either library reads.
+static bool monitor_named_by_user()
+{
+    return set_by_user("SDL_VIDEO_FULLSCREEN_HEAD") || set_by_user("SDL_VIDEO_FULLSCREEN_DISPLAY");
+}
+
 void show_on_one_monitor()
 {
-    if (!classic_library() || set_by_user("SDL_VIDEO_FULLSCREEN_HEAD") ||
-        set_by_user("SDL_VIDEO_FULLSCREEN_DISPLAY") || set_by_user("SDL_VIDEO_X11_XINERAMA") ||
+    if (!classic_library() || monitor_named_by_user() || set_by_user("SDL_VIDEO_X11_XINERAMA") ||
         set_by_user("SDL_VIDEO_X11_VIDMODE"))
         return;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -210,7 +216,7 @@ static XRectangle monitor_for(Display* display, Window window)
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(display, window, seen.root, seen.width / 2, seen.height / 2, &x, &y, &child);
-    const bool named = set_by_user("SDL_VIDEO_FULLSCREEN_HEAD") || set_by_user("SDL_VIDEO_FULLSCREEN_DISPLAY");
+    const bool named = monitor_named_by_user();
     int count = 0;
     XineramaScreenInfo* screens = XineramaQueryScreens(display, &count);
     for (int i = 0; i < count; ++i) {

@@ -21,6 +21,7 @@ import { copyFileSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchBrowser } from "../scripts/lib/browser.mjs";
+import { lighthouseReport } from "../scripts/lib/lighthouse.mjs";
 import { serve } from "../scripts/lib/serve.mjs";
 
 const [benchSite, site] = process.argv.slice(2);
@@ -117,20 +118,8 @@ const frameLine = (host, { took, floor, bytes }) =>
 
 // Lighthouse's performance score for FORM_FACTOR (mobile or desktop), in
 // a page of BROWSER.
-async function lighthouseScore(browser, formFactor) {
-  const { default: lighthouse } = await import("lighthouse");
-  const { default: desktop } = await import("lighthouse/core/config/desktop-config.js");
-  const server = await serve(site);
-  try {
-    const page = await browser.newPage();
-    const { lhr } = await lighthouse(`http://127.0.0.1:${server.address().port}/`, { logLevel: "error" },
-                                     formFactor === "desktop" ? desktop : undefined, page);
-    await page.close();
-    return Math.round(lhr.categories.performance.score * 100);
-  } finally {
-    server.close();
-  }
-}
+const lighthouseScore = async (browser, formFactor) =>
+  Math.round((await lighthouseReport(browser, site, formFactor)).categories.performance.score * 100);
 
 const browser = await launchBrowser("chromium");
 let status = 1;

@@ -4,6 +4,8 @@
 // firefox-esr, firefox). Never a browser download. WebKit, driven over plain
 // WebDriver, comes from webkit.mjs.
 import { execFileSync } from "node:child_process";
+import { cpSync, existsSync } from "node:fs";
+import { join } from "node:path";
 
 // The engines of today's browsers: Chromium's, Firefox's and WebKit.
 export const browserNames = ["chromium", "firefox", "webkit"];
@@ -64,6 +66,15 @@ export async function launchBrowser(name = "chromium", { reducedMotion = false, 
   });
 }
 
+// A copy, in FOLDER, of the Firefox profile TEMPLATE names, where Firefox
+// has started with it once (it then starts in about half the time of a
+// new one); undefined where TEMPLATE names no such profile.
+export function startedProfileCopy(template, folder) {
+  if (!template || !existsSync(join(template, "times.json")))
+    return undefined;
+  cpSync(template, folder, { recursive: true });
+  return folder;
+}
 
 // The browser NAME (chromium or firefox) that another process started and
 // left running, reached at ENDPOINT (its wsEndpoint()).

@@ -304,7 +304,17 @@ signal() { kill -s "$1" "$demo_pid" || fail "cannot send $1"; }
 
 key() { xdotool key --clearmodifiers "$@"; }
 
-shot() { xwd -root -silent -out "$work/$1.xwd" || fail "xwd failed"; }
+# shot NAME: the whole screen, as xwd takes it, in $work/NAME.xwd. xwd
+# reads each window of another visual on its own, and fails on one the
+# library replaces meanwhile: three tries.
+shot() {
+    local _
+    for _ in 1 2 3; do
+        xwd -root -silent -out "$work/$1.xwd" && return 0
+        sleep 0.5
+    done
+    fail "xwd failed"
+}
 
 # Succeeds when two screenshots show the same pixels; a screenshot that
 # cannot be read fails the test rather than count as a difference.

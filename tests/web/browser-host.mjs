@@ -14,11 +14,11 @@
 // Firefox has started with it once. A browser left running (a run cut
 // short before its stop) ends by itself after half an hour.
 import { spawn } from "node:child_process";
-import { cpSync, existsSync, mkdtempSync, openSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, openSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { launchBrowser } from "../../scripts/lib/browser.mjs";
+import { launchBrowser, startedProfileCopy } from "../../scripts/lib/browser.mjs";
 
 const [command, ...rest] = process.argv.slice(2);
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -36,12 +36,8 @@ const alive = (pid) => {
 // WebDriver BiDi takes one session at a time.
 async function host(name, file) {
   const work = mkdtempSync(join(tmpdir(), "colour-bands-browser-"));
-  const template = process.env.FIREFOX_PROFILE;
-  let profile;
-  if (name === "firefox" && template && existsSync(join(template, "times.json"))) {
-    profile = join(work, "profile");
-    cpSync(template, profile, { recursive: true });
-  }
+  const profile = name === "firefox" ? startedProfileCopy(process.env.FIREFOX_PROFILE, join(work, "profile"))
+    : undefined;
   const browser = await launchBrowser(name, {}, profile);
   const child = browser.process();
   const endpoint = browser.wsEndpoint();

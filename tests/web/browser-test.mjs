@@ -17,14 +17,14 @@
 // optionally, CHROMIUM or FIREFOX (the browser; on PATH otherwise,
 // scripts/lib/browser.mjs). Exit 0 is a pass, 1 a failure.
 import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync,
          utimesSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { builtSite, caseToRun, fail } from "./cases.mjs";
-import { browserNames, connectBrowser, launchBrowser } from "../../scripts/lib/browser.mjs";
+import { browserNames, connectBrowser, launchBrowser, startedProfileCopy } from "../../scripts/lib/browser.mjs";
 
 const [browserName, caseName] = process.argv.slice(2);
 let site;
@@ -994,14 +994,8 @@ if (browserName === "--firefox-profile") {
 
 // A copy, in the case's own folder, of the profile FIREFOX_PROFILE names,
 // once Firefox has started with it.
-function firefoxProfile() {
-  const template = process.env.FIREFOX_PROFILE;
-  if (browserName !== "firefox" || !template || !existsSync(join(template, "times.json")))
-    return undefined;
-  const copy = join(work, "profile");
-  cpSync(template, copy, { recursive: true });
-  return copy;
-}
+const firefoxProfile = () =>
+  browserName === "firefox" ? startedProfileCopy(process.env.FIREFOX_PROFILE, join(work, "profile")) : undefined;
 
 const engine = browserName === "--list" ? caseName : browserName;
 const ownCases = Object.fromEntries(Object.entries(cases).filter(([, run]) =>

@@ -23,17 +23,11 @@ const untimed = {
 
 // The scores for one form factor, and every audit that counts and fell short.
 async function judge(formFactor) {
-  const { default: lighthouse } = await import("lighthouse");
-  const { default: desktop } = await import("lighthouse/core/config/desktop-config.js");
   const { launchBrowser } = await import("../../scripts/lib/browser.mjs");
-  const { serve } = await import("../../scripts/lib/serve.mjs");
-  const server = await serve(site);
+  const { lighthouseReport } = await import("../../scripts/lib/lighthouse.mjs");
   const browser = await launchBrowser("chromium");
   try {
-    const page = await browser.newPage();
-    const url = `http://127.0.0.1:${server.address().port}/`;
-    const { lhr } = await lighthouse(url, { logLevel: "error", output: "json" },
-                                     formFactor === "desktop" ? desktop : undefined, page);
+    const lhr = await lighthouseReport(browser, site, formFactor);
     let short = false;
     for (const [name, aim] of Object.entries(aims)) {
       const category = lhr.categories[name];
@@ -61,7 +55,6 @@ async function judge(formFactor) {
       fail(`on a ${formFactor}, a score under its aim`);
   } finally {
     await browser.close();
-    server.close();
   }
 }
 

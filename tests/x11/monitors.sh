@@ -18,14 +18,9 @@ set -u
 before_case() { needs xrandr pamcut pamsumm pnmdepth xwdtopnm; }
 
 # screen_as_ppm NAME: the whole screen, as 8-bit binary PPM, in
-# $work/NAME.ppm. xwd reads each window of another visual on its own, and
-# fails on one the library replaces meanwhile: three tries.
+# $work/NAME.ppm.
 screen_as_ppm() {
-    local _
-    for _ in 1 2 3; do
-        xwd -root -silent >"$work/$1.xwd" && break
-        sleep 0.5
-    done
+    shot "$1"
     xwdtopnm <"$work/$1.xwd" 2>/dev/null | pnmdepth 255 >"$work/$1.ppm" || fail "cannot take the screen"
 }
 
