@@ -213,11 +213,14 @@ case_autopkgtest() {
 # Two builds of the source package, one of them with everything varied
 # that reprotest varies (time, time zone, locale, build path, environment,
 # CPU count, ASLR, file order, umask, host and domain names, kernel), but
-# the user and group, give the same .deb files.
+# the user and group, give the same .deb files. Built without the unit
+# tests (nocheck), as reprotest's own examples do: they put nothing into
+# the package, and the other package builds here run them.
 case_reprotest() {
     needs reprotest disorderfs faketime
     unpack_source
-    (cd "$work" && reprotest --vary=+all,-user_group --min-cpus=2 --store-dir="$work/reprotest" source \
+    (cd "$work" && reprotest --vary=+all,-user_group --min-cpus=2 --store-dir="$work/reprotest" \
+        -c "DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -Pnocheck --no-sign -b" source "../*.*deb" \
         >"$work/reprotest.log" 2>&1)
     status=$?
     grep -E '^(Reproduction|No differences|INFO:reprotest:build ")' "$work/reprotest.log"
