@@ -59,8 +59,13 @@ export async function launchWebKit({ reducedMotion = false } = {}) {
   const { xvfb, display } = await startXvfb();
   const port = await freePort();
   const config = reducedMotion ? reducedMotionConfig() : null;
+  // Painted without accelerated compositing: with no GPU, WebKitGTK
+  // composites through Mesa's software OpenGL, about three times the
+  // processor time a case takes painting plainly. Chromium, likewise,
+  // runs without its GPU (--disable-gpu).
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
-    env: { ...process.env, DISPLAY: display, ...(config ? { XDG_CONFIG_HOME: config } : {}) },
+    env: { ...process.env, DISPLAY: display, WEBKIT_DISABLE_COMPOSITING_MODE: "1",
+           ...(config ? { XDG_CONFIG_HOME: config } : {}) },
     stdio: "ignore" });
   const base = `http://127.0.0.1:${port}`;
   async function call(method, path, payload) {
