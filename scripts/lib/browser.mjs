@@ -66,11 +66,13 @@ export async function launchBrowser(name = "chromium", { reducedMotion = false, 
   });
 }
 
-// A copy, in FOLDER, of the Firefox profile TEMPLATE names, where Firefox
-// has started with it once (it then starts in about half the time of a
-// new one); undefined where TEMPLATE names no such profile.
-export function startedProfileCopy(template, folder) {
-  if (!template || !existsSync(join(template, "times.json")))
+// For the browser NAME, a copy in FOLDER of the Firefox profile that
+// FIREFOX_PROFILE names, where Firefox has started with it once (it then
+// starts in about half the time of a new one); undefined for another
+// browser, or where FIREFOX_PROFILE names no such profile.
+export function startedProfileCopy(name, folder) {
+  const template = process.env.FIREFOX_PROFILE;
+  if (name !== "firefox" || !template || !existsSync(join(template, "times.json")))
     return undefined;
   cpSync(template, folder, { recursive: true });
   return folder;

@@ -36,8 +36,7 @@ const alive = (pid) => {
 // WebDriver BiDi takes one session at a time.
 async function host(name, file) {
   const work = mkdtempSync(join(tmpdir(), "colour-bands-browser-"));
-  const profile = name === "firefox" ? startedProfileCopy(process.env.FIREFOX_PROFILE, join(work, "profile"))
-    : undefined;
+  const profile = startedProfileCopy(name, join(work, "profile"));
   const browser = await launchBrowser(name, {}, profile);
   const child = browser.process();
   const endpoint = browser.wsEndpoint();

@@ -994,8 +994,7 @@ if (browserName === "--firefox-profile") {
 
 // A copy, in the case's own folder, of the profile FIREFOX_PROFILE names,
 // once Firefox has started with it.
-const firefoxProfile = () =>
-  browserName === "firefox" ? startedProfileCopy(process.env.FIREFOX_PROFILE, join(work, "profile")) : undefined;
+const firefoxProfile = () => startedProfileCopy(browserName, join(work, "profile"));
 
 const engine = browserName === "--list" ? caseName : browserName;
 const ownCases = Object.fromEntries(Object.entries(cases).filter(([, run]) =>
