@@ -1,13 +1,25 @@
 # shellcheck shell=bash
 # Clean roots of other Debian releases, as sbuild keeps them: each a
-# tarball in the cache folder, made once by debootstrap from the package
-# registry apt uses here, brought up to date at each use, and unpacked
-# afresh for each job, which then runs in it by chroot. Root only. Source
-# this file; it defines functions only.
+# tarball in the cache folder, made once by debootstrap (the buildd
+# variant) from the package registry apt uses here, brought up to date at
+# each use, and unpacked afresh for each job, which then runs in it by
+# chroot. Root only. Source this file; it defines functions only.
 #
 #   root_tarball RELEASE           the up-to-date tarball of RELEASE's root
-#   root_unpack RELEASE FOLDER     a fresh copy of it in FOLDER
+#   root_unpack RELEASE FOLDER     a fresh, up-to-date copy of it in FOLDER
 #   in_root FOLDER COMMAND...      COMMAND run in the root in FOLDER
+#
+# A root's mounts live only in a mount namespace of the job's own, and
+# every process of the job in a process namespace of its own: however the
+# job ends, the kernel ends what it left running and takes its mounts
+# away, so that removing FOLDER removes the root's files only. One caller
+# at a time makes or brings up to date the tarball of a release (a lock
+# beside it); copies of different releases, or of the same one, run side
+# by side. A root that could not be made or brought up to date leaves
+# nothing behind: neither its folder nor a tarball. The packages apt
+# fetches in a root are kept in the cache folder and handed to the next
+# copy of that release (hard links where the folders share a file
+# system), each copy with its own apt lock.
 . "$(dirname "${BASH_SOURCE[0]}")/cache-folder.sh"
 roots_folder=$cache_folder/roots
 
@@ -19,103 +31,205 @@ root_mirror() {
 }
 
 # root_setup FOLDER RELEASE MIRROR: what every root here needs beside
-# what debootstrap put in: the release's sources, apt told that an index
-# older than its Valid-Until will do (unstable's, here) and that it
-# fetches as root (into the cache folder's archives), and the
-# certificates this machine trusts, for npm.
+# what debootstrap put in, written again at each update: the release's
+# sources; apt told that an index older than its Valid-Until will do
+# (unstable's, here), that it installs no recommended packages (as
+# Debian's builders do) and that it fetches as root; dpkg writing without
+# syncing each file (the root is thrown away, not recovered) and no
+# service started in it (policy-rc.d); and the certificates this machine
+# trusts, for npm.
 root_setup() {
     local folder=$1 release=$2 mirror=$3
     printf 'deb %s %s main\ndeb-src %s %s main\n' "$mirror" "$release" "$mirror" "$release" \
         >"$folder/etc/apt/sources.list"
-    printf '%s\n' 'Acquire::Check-Valid-Until "false";' 'APT::Install-Recommends "false";' \
-        'APT::Sandbox::User "root";' \
+    printf '%s\n' 'Acquire::Check-Valid-Until "false";' 'Acquire::Languages "none";' \
+        'APT::Install-Recommends "false";' 'APT::Sandbox::User "root";' \
         >"$folder/etc/apt/apt.conf.d/90colour-bands"
+    echo force-unsafe-io >"$folder/etc/dpkg/dpkg.cfg.d/90colour-bands"
+    printf '#!/bin/sh\nexit 101\n' >"$folder/usr/sbin/policy-rc.d"
+    chmod 755 "$folder/usr/sbin/policy-rc.d"
     mkdir -p "$folder/usr/local/share/ca-certificates"
     if [ -d /usr/local/share/ca-certificates ]; then
         cp -R /usr/local/share/ca-certificates/. "$folder/usr/local/share/ca-certificates/"
     fi
     cp /etc/ssl/certs/ca-certificates.crt "$folder/usr/local/share/ca-certificates/machine.crt"
+    echo "$release" >"$folder/etc/colour-bands-release"
+}
+
+# root_settings FOLDER: a sum of what root_setup wrote, to tell whether
+# writing it again changed anything.
+root_settings() {
+    (cd "$1" && cat etc/apt/sources.list etc/apt/apt.conf.d/90colour-bands etc/dpkg/dpkg.cfg.d/90colour-bands \
+        usr/sbin/policy-rc.d etc/colour-bands-release usr/local/share/ca-certificates/* 2>/dev/null) | md5sum
+}
+
+# root_archives RELEASE: the folder of the packages kept for RELEASE.
+root_archives() { echo "$roots_folder/archives-$1"; }
+
+# root_hand_over FROM TO [links]: the .deb files of folder FROM that
+# folder TO lacks, linked into it, or else copied (with "links", none
+# copied: handing them to a copy of a root is worth a link only), each
+# copy under a name of its own first, so that a reader never sees half a
+# package.
+root_hand_over() {
+    local from=$1 to=$2 deb
+    for deb in "$from"/*.deb; do
+        [ -f "$deb" ] && [ ! -e "$to/${deb##*/}" ] || continue
+        ln "$deb" "$to/${deb##*/}" 2>/dev/null && continue
+        [ "${3:-}" = links ] && return 0
+        cp "$deb" "$to/.${deb##*/}.$BASHPID" && mv -f "$to/.${deb##*/}.$BASHPID" "$to/${deb##*/}" ||
+            rm -f "$to/.${deb##*/}.$BASHPID"
+    done
+    return 0
 }
 
 # in_root FOLDER COMMAND...: COMMAND as root in the root in FOLDER, with
-# /proc, /sys, /dev, a /dev/shm and /tmp of its own, and the packages apt
-# fetches kept in the cache folder for the next copy. The mounts live in
-# a mount namespace of the command's own, so they go with it.
+# /proc, /sys, /dev, a /dev/shm and /tmp of its own (tmpfs, whatever the
+# machine's /tmp is), in a clean environment: no XDG_RUNTIME_DIR, no
+# display, nothing of the caller's but the terminal's type. Its status is
+# COMMAND's. The packages apt fetched meanwhile are kept for the next copy.
 in_root() {
     local folder=$1
     shift
-    local release archives
+    [ -f "$folder/etc/colour-bands-release" ] ||
+        { echo "in_root: $folder holds no root made by root_unpack" >&2; return 1; }
+    local release status
     release=$(cat "$folder/etc/colour-bands-release")
-    archives=$roots_folder/archives-$release
-    mkdir -p "$archives/partial"
     cp /etc/resolv.conf "$folder/etc/resolv.conf" 2>/dev/null || true
+    # The namespace's first process is the shell, which waits for the
+    # command: the kernel ends the rest when it ends, and it ends when
+    # unshare does (--kill-child), however unshare was stopped.
     # shellcheck disable=SC2016 # expanded by the inner shell
-    unshare --mount --propagation private -- /bin/sh -ec '
-        f=$1; a=$2; shift 2
+    unshare --mount --propagation private --pid --fork --kill-child -- /bin/sh -ec '
+        f=$1; shift
         mount -t proc proc "$f/proc"
         mount --rbind /sys "$f/sys"
         mount --rbind /dev "$f/dev"
         mkdir -p "$f/dev/shm"
         mount -t tmpfs -o mode=1777 shm "$f/dev/shm"
         mount -t tmpfs -o mode=1777 tmp "$f/tmp"
-        mount --bind "$a" "$f/var/cache/apt/archives"
-        exec chroot "$f" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        chroot "$f" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive TERM=dumb "$@"
-    ' sh "$folder" "$archives" "$@"
+    ' sh "$folder" "$@"
+    status=$?
+    mkdir -p "$(root_archives "$release")"
+    root_hand_over "$folder/var/cache/apt/archives" "$(root_archives "$release")"
+    return $status
 }
 
-# root_tarball RELEASE: prints the tarball of RELEASE's root, made by
-# debootstrap where there is none yet, and brought up to date (apt-get
-# update and dist-upgrade) where apt finds anything new.
-root_tarball() {
-    local release=$1 tarball work mirror
+# root_fresh RELEASE FOLDER: FOLDER (new or empty) holds an up-to-date
+# root of RELEASE, from its tarball or else from debootstrap, and the
+# tarball is made again where that changed anything. The caller holds
+# RELEASE's lock.
+root_fresh() {
+    local release=$1 folder=$2 tarball mirror before
     tarball=$roots_folder/$release.tar.gz
-    mkdir -p "$roots_folder"
-    work=$(mktemp -d "$roots_folder/.work-$release.XXXXXX") || return 1
+    mirror=$(root_mirror)
+    [ -n "$mirror" ] || { echo "the $release root: apt names no registry for Debian here" >&2; return 1; }
+    local changed=""
     if [ -s "$tarball" ]; then
-        tar -xzf "$tarball" -C "$work" || { rm -rf "$work"; return 1; }
+        tar --numeric-owner -xzf "$tarball" -C "$folder" ||
+            { echo "the $release root: cannot unpack $tarball (remove it to make it again)" >&2; return 1; }
     else
-        mirror=$(root_mirror)
-        [ -n "$mirror" ] || { echo "apt names no registry for Debian here" >&2; rm -rf "$work"; return 1; }
-        echo "making a clean root of $release with debootstrap" >&2
-        debootstrap --variant=buildd --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
-            "$release" "$work" "$mirror" >"$work.log" 2>&1 ||
-            { tail -n 20 "$work.log" >&2; rm -rf "$work" "$work.log"; return 1; }
-        rm -f "$work.log"
-        # What debootstrap fetched goes to the kept archives, not the tarball.
-        mkdir -p "$roots_folder/archives-$release"
-        find "$work/var/cache/apt/archives" -maxdepth 1 -name '*.deb' \
-            -exec mv -t "$roots_folder/archives-$release" {} +
-        echo "$release" >"$work/etc/colour-bands-release"
-        root_setup "$work" "$release" "$mirror" || { rm -rf "$work"; return 1; }
-        : >"$work/.changed"
+        echo "the $release root: none kept yet, making one with debootstrap (minutes)" >&2
+        # In a mount namespace of its own: the mounts it makes in the root
+        # go with it, however it ends.
+        unshare --mount --propagation private -- debootstrap --variant=buildd \
+            --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
+            "$release" "$folder" "$mirror" >"$roots_folder/.work-$release.log" 2>&1 || {
+            tail -n 20 "$roots_folder/.work-$release.log" >&2
+            echo "the $release root: debootstrap failed (its log's end above)" >&2
+            rm -f "$roots_folder/.work-$release.log"
+            return 1
+        }
+        rm -f "$roots_folder/.work-$release.log"
+        # What debootstrap fetched goes to the kept packages, not the tarball.
+        mkdir -p "$(root_archives "$release")"
+        root_hand_over "$folder/var/cache/apt/archives" "$(root_archives "$release")"
+        rm -f "$folder"/var/cache/apt/archives/*.deb
+        changed=yes
     fi
-    # Up to date, as sbuild-update does: the tarball made again only where
-    # something changed.
+    # A root's top is everyone's to enter, whatever folder it was made in
+    # (mktemp's are the owner's alone).
+    chmod 755 "$folder"
+    [ -f "$folder/etc/colour-bands-release" ] && before=$(root_settings "$folder")
+    root_setup "$folder" "$release" "$mirror" ||
+        { echo "the $release root: cannot write its settings" >&2; return 1; }
+    [ "${before:-}" = "$(root_settings "$folder")" ] || changed=yes
+    # Up to date, as sbuild-update does.
+    mkdir -p "$(root_archives "$release")"
+    root_hand_over "$(root_archives "$release")" "$folder/var/cache/apt/archives" links
     # shellcheck disable=SC2016 # expanded in the root
-    in_root "$work" /bin/sh -ec '
-        apt-get update -qq
-        before=$(dpkg-query -W -f "\${Package} \${Version}\n" | md5sum)
+    in_root "$folder" /bin/sh -ec '
+        packages() { dpkg-query -W -f "\${Package} \${Version}\n" | md5sum; }
+        apt-get update -qq || { echo "apt-get update failed" >&2; exit 1; }
+        before=$(packages)
         dpkg -s ca-certificates >/dev/null 2>&1 || apt-get install -qq -y ca-certificates >/dev/null
         update-ca-certificates >/dev/null 2>&1
-        apt-get dist-upgrade -qq -y >/dev/null
+        apt-get dist-upgrade -qq -y >/dev/null || { echo "apt-get dist-upgrade failed" >&2; exit 1; }
         apt-get autoremove -qq -y >/dev/null
-        apt-get clean
-        [ "$before" = "$(dpkg-query -W -f "\${Package} \${Version}\n" | md5sum)" ] || : >/.changed
-    ' >&2 || { rm -rf "$work"; return 1; }
-    if [ -e "$work/.changed" ]; then
-        rm -f "$work/.changed"
-        tar -czf "$tarball.partial" -C "$work" . && mv "$tarball.partial" "$tarball" ||
-            { rm -rf "$work"; return 1; }
+        [ "$before" = "$(packages)" ] || echo changed >/.colour-bands-changed
+    ' >&2 || { echo "the $release root: cannot bring it up to date (apt's lines above)" >&2; return 1; }
+    [ -e "$folder/.colour-bands-changed" ] && changed=yes
+    rm -f "$folder/.colour-bands-changed"
+    if [ -n "$changed" ]; then
+        echo "the $release root: changed, its tarball made again" >&2
+        # The packages stay in the kept folder, and apt's caches, which the
+        # next update makes again, out of the tarball; compressed fast, as
+        # it is unpacked far more often than made.
+        tar --numeric-owner --exclude='./var/cache/apt/archives/*.deb' --exclude='./var/cache/apt/*.bin' \
+            -I 'gzip -1' -cf "$tarball.partial" -C "$folder" . &&
+            mv "$tarball.partial" "$tarball" ||
+            { rm -f "$tarball.partial"; echo "the $release root: cannot write $tarball" >&2; return 1; }
     fi
-    rm -rf "$work"
-    echo "$tarball"
+    return 0
+}
+
+# root_locked RELEASE COMMAND...: COMMAND run holding RELEASE's lock, with
+# what a caller killed while holding it left behind removed first.
+root_locked() {
+    local release=$1 lock
+    shift
+    [ "$(id -u)" -eq 0 ] || { echo "the $release root: chroot and mounts need root" >&2; return 1; }
+    mkdir -p "$roots_folder" || return 1
+    exec {lock}>"$roots_folder/.$release.lock"
+    flock "$lock" || { exec {lock}>&-; return 1; }
+    rm -rf "$roots_folder/.work-$release".*
+    "$@"
+    local status=$?
+    exec {lock}>&-
+    return $status
 }
 
 # root_unpack RELEASE FOLDER: FOLDER holds a fresh, up-to-date root of
-# RELEASE.
-root_unpack() {
-    local tarball
-    tarball=$(root_tarball "$1") || return 1
-    rm -rf "$2" && mkdir -p "$2" && tar -xzf "$tarball" -C "$2"
+# RELEASE, or, where it could not be made, is not there at all. In a
+# subshell of its own, for its clean-up.
+root_unpack() (
+    release=$1 folder=$2 made=""
+    trap '[ -n "$made" ] || rm -rf "$folder"' EXIT
+    trap 'exit 1' INT TERM HUP
+    case $folder in
+    "" | /) echo "root_unpack: $folder is no folder for a root" >&2; exit 1 ;;
+    esac
+    rm -rf "$folder" && mkdir -p "$folder" || exit 1
+    root_locked "$release" root_fresh "$release" "$folder" || exit 1
+    made=yes
+)
+
+# root_fresh_in_work RELEASE: root_fresh in a new work folder in the
+# roots folder, named in work for the caller's clean-up. Named after the
+# lock is taken, as the lock's holder removes those a killed caller left.
+root_fresh_in_work() {
+    work=$(mktemp -d "$roots_folder/.work-$1.XXXXXX") && root_fresh "$1" "$work"
 }
+
+# root_tarball RELEASE: prints the tarball of RELEASE's root, made by
+# debootstrap where there is none yet, and brought up to date where apt
+# finds anything new. In a subshell of its own, for its clean-up.
+root_tarball() (
+    release=$1 work=""
+    trap '[ -z "$work" ] || rm -rf "$work"' EXIT
+    trap 'exit 1' INT TERM HUP
+    root_locked "$release" root_fresh_in_work "$release" || exit 1
+    echo "$roots_folder/$release.tar.gz"
+)

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The Debian package in a clean root of another Debian release, as
+# Debian's builders and test beds take it; one case a run
+# (tests/lib/test-lib.sh):
+#
+#   check-release-root.sh --list
+#   check-release-root.sh CASE RELEASE FOLDER PACKAGE_FOLDER
+#
+# RELEASE is a release's name in the archive (trixie, sid); FOLDER the
+# folder of its root, which the root case makes afresh
+# (scripts/lib/release-root.sh) and every later case uses, in the order
+# they are written; PACKAGE_FOLDER holds the source package scripts/package
+# made (colour-bands_*.dsc and its .tar.xz). Everything runs in the root,
+# with the root's own tools and libraries: its build of the package, its
+# lintian, its autopkgtest, and the end-to-end cases of tests/x11/e2e.sh
+# on its SDL 1.2 and its Xvfb. Root only.
+# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../lib/test-lib.sh"
+. "$here/../../scripts/lib/release-root.sh"
+
+# In the root: the source package and what is built from it in /build,
+# the unpacked source, where the package was built, in /build/source.
+before_case() {
+    release=${1:?usage: check-release-root.sh CASE RELEASE FOLDER PACKAGE_FOLDER}
+    folder=${2:?usage: check-release-root.sh CASE RELEASE FOLDER PACKAGE_FOLDER}
+    packages=${3:?usage: check-release-root.sh CASE RELEASE FOLDER PACKAGE_FOLDER}
+    [ "$(id -u)" -eq 0 ] || skip "a root is entered by chroot, with mounts: root only"
+    needs debootstrap unshare chroot
+    dsc=$(first_file "$packages"/colour-bands_*.dsc)
+    [ -f "$dsc" ] || fail "no source package in $packages (scripts/package makes it)"
+    dsc=${dsc##*/}
+    version=${dsc#colour-bands_}
+    version=${version%.dsc}
+    [ "$case_name" = root ] || [ -f "$folder/build/$dsc" ] ||
+        fail "no root with the source package in $folder: the root case makes it"
+}
+
+# run_in_root COMMAND...: COMMAND in the root; the case fails, saying
+# what, where it fails.
+run_in_root() { in_root "$folder" "$@" || fail "in the $release root, $* failed (status $?)"; }
+
+# As a builder does it: an unprivileged user builds, as sbuild's does.
+as_builder() { run_in_root runuser -u builder -- env HOME=/nonexistent "$@"; }
+
+# apt_install PACKAGE...: PACKAGE installed in the root, its lines shown
+# only where it fails.
+apt_install() {
+    in_root "$folder" apt-get install -y -q "$@" >"$work/apt.log" 2>&1 ||
+        { tail -n 30 "$work/apt.log"; fail "in the $release root, apt-get cannot install $*"; }
+}
+
+# A fresh copy of the release's clean root, brought up to date, with the
+# source package in /build and a user to build it.
+case_root() {
+    root_unpack "$release" "$folder" || fail "no root of $release"
+    mkdir -p "$folder/build"
+    cp "$packages/$dsc" "$packages/colour-bands_${version%-*}"*.tar.* "$folder/build/" ||
+        fail "cannot copy the source package into the root"
+    run_in_root useradd --system --home-dir /nonexistent --no-create-home builder
+    run_in_root chown -R builder: /build
+    in_root "$folder" sh -c '. /etc/os-release && echo "$PRETTY_NAME, $(dpkg-query -W -f "\${Package} \${Version}" libc6)"'
+}
+
+# Built by dpkg-buildpackage from the source package, as a builder of that
+# release builds it: with only the Build-Depends installed (apt-get
+# build-dep on the .dsc, no recommended packages), binary packages only,
+# the build-time tests run.
+case_build() {
+    in_root "$folder" apt-get build-dep -y -q "/build/$dsc" >"$work/apt.log" 2>&1 ||
+        { tail -n 30 "$work/apt.log"; fail "apt-get build-dep cannot install the Build-Depends"; }
+    grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$work/apt.log"
+    as_builder dpkg-source -x "/build/$dsc" /build/source >/dev/null
+    in_root "$folder" runuser -u builder -- env HOME=/nonexistent DEB_BUILD_OPTIONS="parallel=$(nproc)" \
+        sh -c 'cd /build/source && dpkg-buildpackage -us -uc -b' >"$work/build.log" 2>&1 ||
+        { tail -n 40 "$work/build.log"; fail "dpkg-buildpackage failed in the $release root"; }
+    grep -E 'tests passed|^dpkg-deb: building' "$work/build.log"
+    [ -f "$folder/build/colour-bands_${version}_$(in_root "$folder" dpkg --print-architecture).deb" ] ||
+        fail "the build made no colour-bands_$version .deb"
+}
+
+# That release's lintian, every tag shown (pedantic, informational and
+# experimental ones too), on the source package and the binary upload,
+# finds nothing.
+case_lintian() {
+    apt_install lintian
+    local arch
+    arch=$(in_root "$folder" dpkg --print-architecture)
+    in_root "$folder" runuser -u builder -- env HOME=/nonexistent \
+        lintian --pedantic -I -E --fail-on error,warning "/build/$dsc" "/build/colour-bands_${version}_$arch.changes" \
+        >"$work/lintian.log" 2>&1
+    status=$?
+    cat "$work/lintian.log"
+    echo "lintian $(in_root "$folder" dpkg-query -W -f '${Version}' lintian)"
+    [ "$status" -eq 0 ] || fail "lintian ended with status $status"
+    ! grep -qE '^[EWIPXO]: ' "$work/lintian.log" || fail "lintian finds tags"
+}
+
+# The package's own tests (debian/tests) run as Debian's test beds run
+# them: autopkgtest's null runner in the root, the .deb built there
+# installed, no XDG_RUNTIME_DIR, no desktop.
+case_autopkgtest() {
+    apt_install autopkgtest
+    local arch
+    arch=$(in_root "$folder" dpkg --print-architecture)
+    in_root "$folder" autopkgtest --output-dir=/tmp/autopkgtest \
+        "/build/$dsc" "/build/colour-bands_${version}_$arch.deb" -- null >"$work/autopkgtest.log" 2>&1
+    status=$?
+    sed -n '/@@@@ summary/,$p' "$work/autopkgtest.log"
+    [ "$status" -eq 0 ] || { tail -n 40 "$work/autopkgtest.log"; fail "autopkgtest ended with status $status"; }
+}
+
+# For the end-to-end cases: the .deb built there installed, the root's
+# X server and tools, and the test helpers built in the unpacked source
+# by the default preset.
+case_e2e_tools() {
+    local arch
+    arch=$(in_root "$folder" dpkg --print-architecture)
+    apt_install "/build/colour-bands_${version}_$arch.deb" xvfb xdotool x11-apps x11-utils x11-xserver-utils
+    in_root "$folder" sh -ec 'cd /build/source && cmake --preset default -DCOLOUR_BANDS_BENCH=OFF &&
+        cmake --build --preset default --target frame_match wm_close key_log hold_input' \
+        >"$work/helpers.log" 2>&1 || { tail -n 30 "$work/helpers.log"; fail "the test helpers do not build"; }
+    in_root "$folder" sh -c 'cd /build/source && scripts/sdl-flavour /usr/games/colour-bands' ||
+        fail "the installed program loads no SDL 1.2"
+}
+
+# e2e CASE: tests/x11/e2e.sh's CASE in the root, on the installed program
+# and the root's SDL 1.2; it passes, fails or is skipped there.
+e2e() {
+    local tests=/build/source/build/tests
+    in_root "$folder" env COLOUR_BANDS=/usr/games/colour-bands FRAME_MATCH=$tests/frame_match \
+        WM_CLOSE=$tests/wm_close KEY_LOG=$tests/libkey_log.so HOLD_INPUT=$tests/hold_input \
+        bash /build/source/tests/x11/e2e.sh "$1"
+    status=$?
+    [ "$status" -eq 0 ] || exit "$status"
+}
+
+# The program's main cases: the exact paused frame and the keys, a
+# window close, the signals, the display lost while it runs and during
+# start-up, and no display.
+case_e2e_pause_resume_escape() { e2e pause_resume_escape; }
+case_e2e_shift_escape() { e2e shift_escape; }
+case_e2e_hold_space() { e2e hold_space; }
+case_e2e_window_close() { e2e window_close; }
+case_e2e_sigterm() { e2e sigterm; }
+case_e2e_sigint() { e2e sigint; }
+case_e2e_sighup() { e2e sighup; }
+case_e2e_server_killed() { e2e server_killed; }
+case_e2e_client_killed() { e2e client_killed; }
+case_e2e_server_killed_during_start() { e2e server_killed_during_start; }
+case_e2e_no_display() { e2e no_display; }
+case_e2e_display_without_server() { e2e display_without_server; }
+
+run_case "$@"
