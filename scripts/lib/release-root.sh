@@ -217,18 +217,18 @@ root_unpack() (
 )
 
 # root_fresh_in_work RELEASE: root_fresh in a new work folder in the
-# roots folder, named in work for the caller's clean-up. Named after the
+# roots folder, named in root_work for the caller's clean-up. Named after the
 # lock is taken, as the lock's holder removes those a killed caller left.
 root_fresh_in_work() {
-    work=$(mktemp -d "$roots_folder/.work-$1.XXXXXX") && root_fresh "$1" "$work"
+    root_work=$(mktemp -d "$roots_folder/.work-$1.XXXXXX") && root_fresh "$1" "$root_work"
 }
 
 # root_tarball RELEASE: prints the tarball of RELEASE's root, made by
 # debootstrap where there is none yet, and brought up to date where apt
 # finds anything new. In a subshell of its own, for its clean-up.
 root_tarball() (
-    release=$1 work=""
-    trap '[ -z "$work" ] || rm -rf "$work"' EXIT
+    release=$1 root_work=""
+    trap '[ -z "$root_work" ] || rm -rf "$root_work"' EXIT
     trap 'exit 1' INT TERM HUP
     root_locked "$release" root_fresh_in_work "$release" || exit 1
     echo "$roots_folder/$release.tar.gz"

@@ -60,7 +60,57 @@ case_root() {
         fail "cannot copy the source package into the root"
     run_in_root useradd --system --home-dir /nonexistent --no-create-home builder
     run_in_root chown -R builder: /build
+    # shellcheck disable=SC2016 # expanded in the root
     in_root "$folder" sh -c '. /etc/os-release && echo "$PRETTY_NAME, $(dpkg-query -W -f "\${Package} \${Version}" libc6)"'
+}
+
+# root_holders FOLDER: the processes whose root is FOLDER, or whose mounts
+# are under it, anywhere on the machine, a line each.
+root_holders() {
+    local p
+    for p in /proc/[0-9]*; do
+        [ "$(readlink "$p/root" 2>/dev/null)" = "$1" ] && echo "${p#/proc/} runs in it: $(tr '\0' ' ' <"$p/cmdline")"
+        grep -qF " $1/" "$p/mountinfo" 2>/dev/null && echo "${p#/proc/} has a mount in it"
+    done
+    return 0
+}
+
+# A job's processes and mounts go with it, however it ends: what it left
+# running is ended, and so is all of a job whose unshare was killed, and
+# no mount of the root is left in any namespace.
+case_job_leaves_nothing() {
+    in_root "$folder" sh -c 'sleep 300 & sleep 300 & echo "two left running"' || fail "in_root failed"
+    in_root "$folder" sleep 300 2>"$work/killed.log" &
+    local job=$! unshare_pid _
+    for _ in $(seq 50); do
+        unshare_pid=$(pgrep -P "$job" -x unshare) && break
+        sleep 0.1
+    done
+    [ -n "$unshare_pid" ] || fail "no unshare started for the job"
+    sleep 0.5
+    kill -KILL "$unshare_pid"
+    wait "$job"
+    echo "a job's unshare killed"
+    for _ in $(seq 20); do
+        [ -z "$(root_holders "$folder")" ] && return 0
+        sleep 0.1
+    done
+    root_holders "$folder"
+    fail "processes or mounts of the root outlive its jobs"
+}
+
+# A root that cannot be made leaves nothing: no folder, no tarball, no
+# work folder; and says which root and what failed.
+case_failed_root_leaves_nothing() {
+    out=$(COLOUR_BANDS_CACHE=$work/cache bash -c '. "$1"; root_unpack no-such-release "$2"' _ \
+        "$here/../../scripts/lib/release-root.sh" "$work/root" 2>&1)
+    status=$?
+    echo "$out"
+    [ "$status" -ne 0 ] || fail "root_unpack of a release that does not exist succeeded"
+    [ ! -e "$work/root" ] || fail "a half-made root is left in $work/root"
+    left=$(find "$work/cache/roots" -mindepth 1 ! -name '.no-such-release.lock' ! -name 'archives-*' 2>/dev/null)
+    [ -z "$left" ] || fail "left in the roots folder: $left"
+    grep -q '^the no-such-release root: debootstrap failed' <<<"$out" || fail "no line says what failed"
 }
 
 # Built by dpkg-buildpackage from the source package, as a builder of that
@@ -92,6 +142,7 @@ case_lintian() {
         >"$work/lintian.log" 2>&1
     status=$?
     cat "$work/lintian.log"
+    # shellcheck disable=SC2016 # dpkg-query's own placeholder
     echo "lintian $(in_root "$folder" dpkg-query -W -f '${Version}' lintian)"
     [ "$status" -eq 0 ] || fail "lintian ended with status $status"
     ! grep -qE '^[EWIPXO]: ' "$work/lintian.log" || fail "lintian finds tags"
@@ -129,8 +180,8 @@ case_e2e_tools() {
 # and the root's SDL 1.2; it passes, fails or is skipped there.
 e2e() {
     local tests=/build/source/build/tests
-    in_root "$folder" env COLOUR_BANDS=/usr/games/colour-bands FRAME_MATCH=$tests/frame_match \
-        WM_CLOSE=$tests/wm_close KEY_LOG=$tests/libkey_log.so HOLD_INPUT=$tests/hold_input \
+    in_root "$folder" env COLOUR_BANDS=/usr/games/colour-bands "FRAME_MATCH=$tests/frame_match" \
+        "WM_CLOSE=$tests/wm_close" "KEY_LOG=$tests/libkey_log.so" "HOLD_INPUT=$tests/hold_input" \
         bash /build/source/tests/x11/e2e.sh "$1"
     status=$?
     [ "$status" -eq 0 ] || exit "$status"
