@@ -212,6 +212,11 @@ root_unpack() (
     "" | /) echo "root_unpack: $folder is no folder for a root" >&2; exit 1 ;;
     esac
     rm -rf "$folder" && mkdir -p "$folder" || exit 1
+    # A tmpfs /tmp is often mounted so: nothing in the root could run.
+    if findmnt -n -o OPTIONS --target "$folder" | tr ',' '\n' | grep -qx noexec; then
+        echo "root_unpack: $folder is on a file system mounted noexec, where a root cannot run" >&2
+        exit 1
+    fi
     root_locked "$release" root_fresh "$release" "$folder" || exit 1
     made=yes
 )
