@@ -99,6 +99,27 @@ case_job_leaves_nothing() {
     fail "processes or mounts of the root outlive its jobs"
 }
 
+# Two copies of the release at once, as two clones' runs make them: each
+# is made, and apt installs in both at the same moment, each with its
+# own lock.
+case_two_copies_at_once() {
+    local copy
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'rm -rf "$folder.a" "$folder.b"'
+    for copy in a b; do
+        root_unpack "$release" "$folder.$copy" >"$work/unpack-$copy.log" 2>&1 &
+    done
+    wait -n && wait -n || { cat "$work"/unpack-*.log; fail "two copies of $release could not be made at once"; }
+    for copy in a b; do
+        in_root "$folder.$copy" apt-get install -y -q hello >"$work/apt-$copy.log" 2>&1 &
+    done
+    wait -n && wait -n || { cat "$work"/apt-*.log; fail "apt could not install in both copies at once"; }
+    for copy in a b; do
+        in_root "$folder.$copy" hello >/dev/null || fail "copy $copy has no hello installed"
+    done
+    echo "two copies made, apt installing in both at once"
+}
+
 # A root that cannot be made leaves nothing: no folder, no tarball, no
 # work folder; and says which root and what failed.
 case_failed_root_leaves_nothing() {
