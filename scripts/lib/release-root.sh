@@ -83,6 +83,22 @@ root_hand_over() {
     return 0
 }
 
+# root_propagation: how unshare is to leave the mounts it copies into a
+# job's namespace, so that none the job makes reaches another namespace:
+# made private; or, inside a chroot (a job that makes a root in a root),
+# where / is no mount point to make private, as they are, where none is
+# shared, as in a root's own namespace.
+root_propagation() {
+    if mountpoint -q /; then
+        echo private
+    elif ! grep -q ' shared:' /proc/self/mountinfo; then
+        echo unchanged
+    else
+        echo "in a chroot whose mounts are shared: a root's mounts would reach them" >&2
+        return 1
+    fi
+}
+
 # in_root FOLDER COMMAND...: COMMAND as root in the root in FOLDER, with
 # /proc, /sys, /dev, a /dev/shm and /tmp of its own (tmpfs, whatever the
 # machine's /tmp is), in a clean environment: no XDG_RUNTIME_DIR, no
@@ -93,14 +109,15 @@ in_root() {
     shift
     [ -f "$folder/etc/colour-bands-release" ] ||
         { echo "in_root: $folder holds no root made by root_unpack" >&2; return 1; }
-    local release status
+    local release status propagation
     release=$(cat "$folder/etc/colour-bands-release")
+    propagation=$(root_propagation) || return 1
     cp /etc/resolv.conf "$folder/etc/resolv.conf" 2>/dev/null || true
     # The namespace's first process is the shell, which waits for the
     # command: the kernel ends the rest when it ends, and it ends when
     # unshare does (--kill-child), however unshare was stopped.
     # shellcheck disable=SC2016 # expanded by the inner shell
-    unshare --mount --propagation private --pid --fork --kill-child -- /bin/sh -ec '
+    unshare --mount --propagation "$propagation" --pid --fork --kill-child -- /bin/sh -ec '
         f=$1; shift
         mount -t proc proc "$f/proc"
         mount --rbind /sys "$f/sys"
@@ -134,7 +151,9 @@ root_fresh() {
         echo "the $release root: none kept yet, making one with debootstrap (minutes)" >&2
         # In a mount namespace of its own: the mounts it makes in the root
         # go with it, however it ends.
-        unshare --mount --propagation private -- debootstrap --variant=buildd \
+        local propagation
+        propagation=$(root_propagation) || return 1
+        unshare --mount --propagation "$propagation" -- debootstrap --variant=buildd \
             --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
             "$release" "$folder" "$mirror" >"$roots_folder/.work-$release.log" 2>&1 || {
             tail -n 20 "$roots_folder/.work-$release.log" >&2
