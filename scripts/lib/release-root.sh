@@ -34,7 +34,8 @@ root_mirror() {
 # what debootstrap put in, written again at each update: the release's
 # sources; apt told that an index older than its Valid-Until will do
 # (unstable's, here), that it installs no recommended packages (as
-# Debian's builders do) and that it fetches as root; dpkg writing without
+# Debian's builders do), fetches no translated descriptions, and fetches
+# as root; dpkg writing without
 # syncing each file (the root is thrown away, not recovered) and no
 # service started in it (policy-rc.d); and the certificates this machine
 # trusts, for npm.
