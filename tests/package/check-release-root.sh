@@ -58,7 +58,12 @@ case_root() {
     mkdir -p "$folder/build"
     cp "$packages/$dsc" "$packages/colour-bands_${version%-*}"*.tar.* "$folder/build/" ||
         fail "cannot copy the source package into the root"
-    run_in_root useradd --system --home-dir /nonexistent --no-create-home builder
+    # Written in, as sbuild does: a root that debootstrap made with only
+    # the essential packages and build-essential has no useradd.
+    grep -q '^builder:' "$folder/etc/passwd" || {
+        echo 'builder:x:1000:1000:package builder:/nonexistent:/usr/sbin/nologin' >>"$folder/etc/passwd"
+        echo 'builder:x:1000:' >>"$folder/etc/group"
+    }
     run_in_root chown -R builder: /build
     # shellcheck disable=SC2016 # expanded in the root
     in_root "$folder" sh -c '. /etc/os-release && echo "$PRETTY_NAME, $(dpkg-query -W -f "\${Package} \${Version}" libc6)"'
