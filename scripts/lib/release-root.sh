@@ -108,10 +108,9 @@ root_propagation() {
 in_root() {
     local folder=$1
     shift
-    [ -f "$folder/etc/colour-bands-release" ] ||
-        { echo "in_root: $folder holds no root made by root_unpack" >&2; return 1; }
     local release status propagation
-    release=$(cat "$folder/etc/colour-bands-release")
+    release=$(cat "$folder/etc/colour-bands-release" 2>/dev/null)
+    [ -n "$release" ] || { echo "in_root: $folder holds no root made by root_unpack" >&2; return 1; }
     propagation=$(root_propagation) || return 1
     cp /etc/resolv.conf "$folder/etc/resolv.conf" 2>/dev/null || true
     # The namespace's first process is the shell, which waits for the
