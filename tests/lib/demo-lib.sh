@@ -114,10 +114,11 @@ expect_mode() {
 }
 
 # Starts the demo in the background with the given arguments, its output
-# kept in $work/out and $work/err, and waits for its window.
+# kept in $work/out and $work/err, and waits for its window, or as the
+# function demo_appears names, where a script sets it, waits.
 start_demo() {
     SDL_AUDIODRIVER=dummy demo "$@" >"$work/out" 2>"$work/err" &
-    follow_demo $!
+    follow_demo $! "" "${demo_appears:-}"
 }
 
 # start_demo_counting_keys: starts the demo as start_demo does, with the
@@ -192,9 +193,9 @@ hold_space() {
     expect_held_keys_as_one_press
     xset r on r rate 250 30 || fail "xset cannot set the key repeat"
     before=$(key_downs 32)
-    xdotool keydown space
+    key_down space
     sleep "$1"
-    xdotool keyup space
+    key_up space
     sleep 0.3
     [ "$(key_downs 32)" -eq $((before + 1)) ] ||
         fail "Space held $1 s came as $(($(key_downs 32) - before)) presses"
@@ -302,15 +303,20 @@ hold_input_elsewhere() {
 # Sends a signal to the running demo.
 signal() { kill -s "$1" "$demo_pid" || fail "cannot send $1"; }
 
+# key KEY..., key_down KEY, key_up KEY: presses, holds and lets go of
+# keys, as xdotool names them, on the display; a script whose keys go
+# another way defines its own.
 key() { xdotool key --clearmodifiers "$@"; }
+key_down() { xdotool keydown "$1"; }
+key_up() { xdotool keyup "$1"; }
 
-# shot NAME: the whole screen, as xwd takes it, in $work/NAME.xwd. xwd
-# reads each window of another visual on its own, and fails on one the
-# library replaces meanwhile: three tries.
+# shot NAME: the whole screen, as xwd takes it (screen_shot), in
+# $work/NAME.xwd. xwd reads each window of another visual on its own, and
+# fails on one the library replaces meanwhile: three tries.
 shot() {
     local _
     for _ in 1 2 3; do
-        xwd -root -silent -out "$work/$1.xwd" && return 0
+        screen_shot "$work/$1.xwd" && return 0
         sleep 0.5
     done
     fail "xwd failed"

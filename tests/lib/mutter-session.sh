@@ -1,0 +1,182 @@
+# shellcheck shell=bash
+# GNOME's mutter as this machine's release runs it, for the real-program
+# scripts (tests/x11/desktop.sh, tests/x11/gnome-native.sh): chosen by
+# what the installed mutter offers, the window manager of an X server
+# where it can still replace one, or else a Wayland compositor as GNOME's
+# Wayland session runs it, headless, on a 640 x 480 virtual monitor, with
+# XWayland, on a D-Bus session bus and in a runtime folder of its own.
+# There, keys go through mutter's remote-desktop service
+# (tests/x11/mutter_keys.c, MUTTER_KEYS), reaching mutter's key bindings
+# and focus as a keyboard's do, and screenshots are of the window that
+# fills XWayland's screen (tests/x11/screen_window.c, SCREEN_WINDOW):
+# XWayland's root window holds no picture. Source this file after
+# tests/lib/demo-lib.sh; it defines functions only.
+#
+# GNOME_SESSION, x11 or wayland, asks for one of the two where this mutter
+# offers both.
+
+# mutter_offers OPTION...: the installed mutter lists every OPTION in its
+# --help.
+mutter_offers() {
+    local help option
+    help=$(mutter --help 2>&1)
+    for option; do
+        grep -qE -- "(^|[[:space:]])$option([[:space:]=]|\$)" <<<"$help" || return 1
+    done
+}
+
+# gnome_session: x11 where this mutter can replace an X server's window
+# manager, wayland where it can only be a compositor, headless; nothing
+# where it can be neither. GNOME_SESSION, where set, says which.
+gnome_session() {
+    if [ -n "${GNOME_SESSION:-}" ]; then
+        echo "$GNOME_SESSION"
+    elif mutter_offers --replace --x11; then
+        echo x11
+    elif mutter_offers --wayland --headless --virtual-monitor; then
+        echo wayland
+    fi
+}
+
+# close_with_alt_f4: Alt+F4, the window manager's close, until the demo
+# ends, ten seconds at most: mutter takes its key bindings a moment after
+# it takes over the display, pressed again each second.
+close_with_alt_f4() {
+    local _
+    for _ in $(seq 10); do
+        key alt+F4
+        sleep 1
+        kill -0 "$demo_pid" 2>/dev/null || return 0
+    done
+}
+
+# start_session_bus: a D-Bus session bus, as every desktop session has.
+start_session_bus() {
+    DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid") ||
+        fail "no D-Bus session bus"
+    export DBUS_SESSION_BUS_ADDRESS
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'kill "$(cat "$work/bus.pid")" 2>/dev/null'
+}
+
+# start_gnome_wayland: mutter as GNOME's Wayland session runs it, with
+# XWayland, the keys sent through it; exports DISPLAY (XWayland's),
+# XAUTHORITY and XDG_RUNTIME_DIR, and sets wayland_display, the name of
+# its socket there, and wm_pid. WAYLAND_DISPLAY is left unset: a script
+# gives it to what it starts natively. A mutter that dies as it starts is
+# started again once; a second death skips the case, saying so.
+start_gnome_wayland() {
+    needs mutter Xwayland dbus-daemon xwd
+    mutter_offers --wayland --headless --virtual-monitor ||
+        skip "this mutter cannot be a headless Wayland compositor"
+    [ -n "${MUTTER_KEYS:-}" ] || skip "no key sender for mutter: GIO's development files were missing at the build"
+    start_session_bus
+    XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR
+    unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+    wayland_display=colour-bands-test
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null'
+    local attempt
+    for attempt in 1 2; do
+        launch_gnome_wayland && break
+        [ "$attempt" -eq 2 ] && skip "mutter died twice as it started"
+        echo "mutter died as it started (attempt $attempt): $(tail -n 3 "$work/wm.log")"
+    done
+    use_gnome_keys
+    use_xwayland_screen
+    start_gnome_keys
+}
+
+# launch_gnome_wayland: one start of it. mutter starts its one command
+# once its sockets are there, with DISPLAY and XAUTHORITY set for
+# XWayland: that command writes them down, then stays as long as mutter,
+# which would end with it. Returns 0 once mutter manages XWayland's
+# windows; 1 if it died; fails the case if it runs on without doing so
+# for 15 s.
+launch_gnome_wayland() {
+    rm -f "$work/session" "$XDG_RUNTIME_DIR/$wayland_display" "$XDG_RUNTIME_DIR/$wayland_display.lock"
+    # shellcheck disable=SC2016 # expanded by the command mutter starts
+    mutter --headless --virtual-monitor 640x480 --wayland --wayland-display="$wayland_display" -- \
+        sh -c 'printf "%s %s\n" "$DISPLAY" "$XAUTHORITY" >"$0.partial" && mv "$0.partial" "$0" &&
+            exec tail -f /dev/null --pid="$PPID"' "$work/session" >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    local _
+    for _ in $(seq 150); do
+        if [ -s "$work/session" ]; then
+            read -r DISPLAY XAUTHORITY <"$work/session"
+            export DISPLAY XAUTHORITY
+            # XWayland may start only as its first client comes.
+            wmctrl -m >/dev/null 2>&1 && return 0
+        fi
+        kill -0 "$wm_pid" 2>/dev/null || { wait "$wm_pid" 2>/dev/null; return 1; }
+        sleep 0.1
+    done
+    fail "mutter did not come up with XWayland within 15 s: $(tail -n 5 "$work/wm.log")"
+}
+
+# start_gnome_keys: the key sender, on mutter's remote-desktop service for
+# the rest of the case. A new virtual keyboard's first key is lost in
+# XWayland as the keymap comes (the first press alone, or the press and
+# the release, as mutter goes): a Shift pressed and let go first, before
+# anything is started.
+start_gnome_keys() {
+    coproc gnome_keys { exec "$MUTTER_KEYS" 2>&1; }
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'kill "$gnome_keys_PID" 2>/dev/null'
+    local reply=""
+    read -r -t 10 reply <&"${gnome_keys[0]}"
+    [ "$reply" = ready ] || fail "no remote-desktop session on mutter: ${reply:-no answer}"
+    key_down Shift_L
+    key_up Shift_L
+    sleep 0.5
+}
+
+# gnome_key_line LINE: "down KEY" or "up KEY" to mutter, which has taken
+# it once this returns.
+gnome_key_line() {
+    local reply=""
+    echo "$1" >&"${gnome_keys[1]}"
+    read -r -t 10 reply <&"${gnome_keys[0]}"
+    [ "$reply" = ok ] || fail "mutter did not take the key ($1): ${reply:-no answer}"
+}
+
+# keysym_of NAME: the X keysym that xdotool's NAME stands for: a modifier's
+# left key for its short name, the name itself otherwise.
+keysym_of() {
+    case $1 in
+    alt) echo Alt_L ;;
+    ctrl) echo Control_L ;;
+    shift) echo Shift_L ;;
+    super) echo Super_L ;;
+    *) echo "$1" ;;
+    esac
+}
+
+# use_gnome_keys: the keys of demo-lib.sh go through mutter from now on;
+# each KEY of key is a chord such as alt+F4, its keys pressed in turn and
+# let go the other way round.
+use_gnome_keys() {
+    key_down() { gnome_key_line "down $(keysym_of "$1")"; }
+    key_up() { gnome_key_line "up $(keysym_of "$1")"; }
+    key() {
+        local chord i
+        local -a keys
+        for chord; do
+            IFS=+ read -r -a keys <<<"$chord"
+            for ((i = 0; i < ${#keys[@]}; i++)); do key_down "${keys[i]}"; done
+            for ((i = ${#keys[@]} - 1; i >= 0; i--)); do key_up "${keys[i]}"; done
+        done
+    }
+}
+
+# use_xwayland_screen: screenshots are of the window that fills
+# XWayland's screen from now on; where none does, an empty FILE, and 1.
+use_xwayland_screen() {
+    screen_shot() {
+        local window
+        window=$("${SCREEN_WINDOW:?}") || { : >"$1"; return 1; }
+        xwd -id "$window" -silent -out "$1"
+    }
+}

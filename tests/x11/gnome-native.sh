@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The real colour-bands drawing on GNOME's compositor itself, as the
+# SDL2-based SDL 1.2 does under GNOME's Wayland session with
+# SDL_VIDEODRIVER=wayland: mutter headless on a virtual monitor, as
+# tests/lib/mutter-session.sh starts it, on every release whose mutter can
+# be one. The keys go through mutter's remote-desktop service, and the
+# preloaded key logger (tests/x11/key_log.c) says what the program took.
+# The classic SDL 1.2 has no Wayland driver: skipped. One case a run
+# (tests/lib/test-lib.sh):
+#
+#   gnome-native.sh --list | gnome-native.sh CASE
+#
+# The picture is not looked at: mutter shows a Wayland client's picture
+# to a screencast only, which it sends through PipeWire, and has no
+# screenshot of its own (GNOME Shell's is the shell's). Reads what
+# tests/lib/demo-lib.sh reads.
+# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+set -u
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/mutter-session.sh"
+
+# The program is given mutter's Wayland socket alone.
+before_case() {
+    [ "$(sdl_flavour)" = compat ] || skip "the classic SDL 1.2 has no Wayland driver"
+    start_gnome_wayland
+    unset DISPLAY XAUTHORITY
+    export WAYLAND_DISPLAY=$wayland_display SDL_VIDEODRIVER=wayland
+    demo_appears=wait_for_polling
+}
+
+on_failure() {
+    [ -s "$work/wm.log" ] && { echo "--- mutter's output:"; tail -n 20 "$work/wm.log"; }
+    [ -s "$work/err" ] && { echo "--- program's stderr:"; cat "$work/err"; }
+    return 0
+}
+
+# wait_for_polling PID: waits up to ten seconds, while PID runs, for the
+# demo to take its first events, its window set up: it has no X window to
+# look for.
+wait_for_polling() {
+    local _
+    for _ in $(seq 100); do
+        grep -qx polling "$work/keys" 2>/dev/null && return 0
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# expect_one_more_space BEFORE WHAT: the demo has taken BEFORE + 1 Spaces
+# in all, or the case fails saying WHAT came as how many.
+expect_one_more_space() {
+    local taken
+    taken=$(($(settled_key_downs 32) - $1))
+    [ "$taken" -eq 1 ] || fail "$2 came as $taken presses"
+}
+
+# Its window takes the keyboard when mutter shows it: Space reaches it,
+# one press each, and Escape ends it with status 0. (Its standard error
+# may hold libdecor's lines about window decorations: not looked at.)
+case_space_and_escape() {
+    start_demo_counting_keys
+    pause_with_space
+    local before
+    before=$(key_downs 32)
+    key space
+    expect_one_more_space "$before" "one Space"
+    key Escape
+    expect_exit 5 0
+}
+
+# A held Space is one press: the compositor repeats no key, and SDL's own
+# repeat, on Wayland, is not handed to the program.
+case_held_space_toggles_once() {
+    start_demo_counting_keys
+    pause_with_space
+    local before _
+    for _ in $(seq 5); do
+        before=$(key_downs 32)
+        key_down space
+        sleep 1
+        key_up space
+        expect_one_more_space "$before" "Space held 1 s"
+    done
+    key Escape
+    expect_exit 5 0
+}
+
+# mutter's own Alt+F4 asks the window to close: status 0.
+case_alt_f4() {
+    start_demo_counting_keys
+    pause_with_space
+    close_with_alt_f4
+    expect_exit 1 0
+}
+
+run_case "$@"
