@@ -9,11 +9,15 @@
 # (tests/x11/mutter_keys.c, MUTTER_KEYS), reaching mutter's key bindings
 # and focus as a keyboard's do, and screenshots are of the window that
 # fills XWayland's screen (tests/x11/screen_window.c, SCREEN_WINDOW):
-# XWayland's root window holds no picture. Source this file after
-# tests/lib/demo-lib.sh; it defines functions only.
+# XWayland's root window holds no picture. A script that looks at what a
+# native client draws has mutter cast its monitor instead
+# (start_screencast): mutter shows the picture it composes to a
+# screencast alone, through PipeWire. Source this file; it brings
+# tests/lib/demo-lib.sh and defines functions only.
 #
 # GNOME_SESSION, x11 or wayland, asks for one of the two where this mutter
 # offers both.
+. "$(dirname "${BASH_SOURCE[0]}")/demo-lib.sh"
 
 # mutter_offers OPTION...: the installed mutter lists every OPTION in its
 # --help.
@@ -154,29 +158,108 @@ keysym_of() {
     esac
 }
 
-# use_gnome_keys: the keys of demo-lib.sh go through mutter from now on;
-# each KEY of key is a chord such as alt+F4, its keys pressed in turn and
-# let go the other way round.
+# gnome_key KEY..., gnome_key_down KEY, gnome_key_up KEY: demo-lib.sh's
+# key, key_down and key_up, through mutter; each KEY of gnome_key is a
+# chord such as alt+F4, its keys pressed in turn and let go the other way
+# round.
+gnome_key() {
+    local chord i
+    local -a keys
+    for chord; do
+        IFS=+ read -r -a keys <<<"$chord"
+        for ((i = 0; i < ${#keys[@]}; i++)); do gnome_key_down "${keys[i]}"; done
+        for ((i = ${#keys[@]} - 1; i >= 0; i--)); do gnome_key_up "${keys[i]}"; done
+    done
+}
+gnome_key_down() { gnome_key_line "down $(keysym_of "$1")"; }
+gnome_key_up() { gnome_key_line "up $(keysym_of "$1")"; }
+
+# use_gnome_keys: the keys of demo-lib.sh go through mutter from now on.
+# shellcheck disable=SC2317 # called by demo-lib.sh's functions, once defined
 use_gnome_keys() {
-    key_down() { gnome_key_line "down $(keysym_of "$1")"; }
-    key_up() { gnome_key_line "up $(keysym_of "$1")"; }
-    key() {
-        local chord i
-        local -a keys
-        for chord; do
-            IFS=+ read -r -a keys <<<"$chord"
-            for ((i = 0; i < ${#keys[@]}; i++)); do key_down "${keys[i]}"; done
-            for ((i = ${#keys[@]} - 1; i >= 0; i--)); do key_up "${keys[i]}"; done
-        done
-    }
+    key() { gnome_key "$@"; }
+    key_down() { gnome_key_down "$1"; }
+    key_up() { gnome_key_up "$1"; }
 }
 
-# use_xwayland_screen: screenshots are of the window that fills
-# XWayland's screen from now on; where none does, an empty FILE, and 1.
+# xwayland_screen_shot FILE: the window that fills XWayland's screen, as
+# xwd takes it, into FILE; where none does, an empty FILE, and 1.
+xwayland_screen_shot() {
+    local window
+    window=$("${SCREEN_WINDOW:?}") || { : >"$1"; return 1; }
+    xwd -id "$window" -silent -out "$1"
+}
+
+# use_xwayland_screen: screenshots are xwayland_screen_shot's from now on.
+# shellcheck disable=SC2317 # called by demo-lib.sh's functions, once defined
 use_xwayland_screen() {
-    screen_shot() {
-        local window
-        window=$("${SCREEN_WINDOW:?}") || { : >"$1"; return 1; }
-        xwd -id "$window" -silent -out "$1"
-    }
+    screen_shot() { xwayland_screen_shot "$1"; }
+}
+
+# start_pipewire: PipeWire and its session manager, WirePlumber, as a
+# desktop session runs them, on the session's bus and in its runtime
+# folder: where mutter sends its screencasts. Skips the case where they
+# or GStreamer's PipeWire source are not here.
+start_pipewire() {
+    needs pipewire wireplumber gst-launch-1.0 gst-inspect-1.0
+    gst-inspect-1.0 pipewiresrc >/dev/null 2>&1 || skip "no PipeWire source for GStreamer here"
+    pipewire >"$work/pipewire.log" 2>&1 &
+    pipewire_pid=$!
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'kill "$pipewire_pid" 2>/dev/null; wait "$pipewire_pid" 2>/dev/null'
+    local _
+    for _ in $(seq 100); do
+        [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break
+        kill -0 "$pipewire_pid" 2>/dev/null || fail "PipeWire did not start: $(tail -n 5 "$work/pipewire.log")"
+        sleep 0.1
+    done
+    [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] || fail "PipeWire made no socket within 10 s"
+    wireplumber >"$work/wireplumber.log" 2>&1 &
+    # shellcheck disable=SC2034 # read by the clean-up, a line of shell
+    wireplumber_pid=$!
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'kill "$wireplumber_pid" 2>/dev/null; wait "$wireplumber_pid" 2>/dev/null'
+}
+
+# start_screencast: mutter casts its monitor (tests/x11/mutter_screencast.c,
+# MUTTER_SCREENCAST) for the rest of the case, and screenshots are its
+# frames from now on (cast_shot), which also show the demo drawing.
+# shellcheck disable=SC2317 # called by demo-lib.sh's functions, once defined
+start_screencast() {
+    [ -n "${MUTTER_SCREENCAST:-}" ] || skip "no screencast client for mutter: GIO's development files were missing at the build"
+    start_pipewire
+    mkfifo "$work/cast.in"
+    "$MUTTER_SCREENCAST" <"$work/cast.in" >"$work/cast.out" 2>"$work/cast.err" &
+    cast_pid=$!
+    # Its input held open: it casts until that ends.
+    # shellcheck disable=SC2034 # read by the clean-up, a line of shell
+    exec {cast_input}>"$work/cast.in"
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'exec {cast_input}>&-; kill "$cast_pid" 2>/dev/null; wait "$cast_pid" 2>/dev/null'
+    local _
+    cast_node=""
+    for _ in $(seq 150); do
+        cast_node=$(sed -n 's/^node \([0-9]*\)$/\1/p' "$work/cast.out")
+        [ -n "$cast_node" ] && break
+        kill -0 "$cast_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$cast_node" ] || fail "mutter cast nothing: $(cat "$work/cast.err")"
+    screen_shot() { cast_shot "$1"; }
+    demo_appears=wait_for_drawing
+}
+
+# cast_shot FILE: the cast's next frame, as binary PPM, into FILE; where
+# none comes within ten seconds, an empty FILE, and 1.
+cast_shot() {
+    if timeout 10 gst-launch-1.0 -q pipewiresrc path="$cast_node" num-buffers=1 ! videoconvert ! \
+        video/x-raw,format=RGB,width=640,height=480 ! filesink location="$1.rgb" >"$work/gst.log" 2>&1 &&
+        [ "$(stat -c %s "$1.rgb")" -eq $((640 * 480 * 3)) ]; then
+        { printf 'P6\n640 480\n255\n'; cat "$1.rgb"; } >"$1"
+        rm -f "$1.rgb"
+        return 0
+    fi
+    rm -f "$1.rgb"
+    : >"$1"
+    return 1
 }

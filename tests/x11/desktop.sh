@@ -13,7 +13,6 @@
 # for that where mutter can be both.
 # shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/mutter-session.sh"
 
 # start_window_manager: the window manager, as a session starts it, on

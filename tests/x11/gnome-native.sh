@@ -10,13 +10,12 @@
 #
 #   gnome-native.sh --list | gnome-native.sh CASE
 #
-# The picture is not looked at: mutter shows a Wayland client's picture
-# to a screencast only, which it sends through PipeWire, and has no
-# screenshot of its own (GNOME Shell's is the shell's). Reads what
-# tests/lib/demo-lib.sh reads.
+# mutter shows what it composes to a screencast alone (GNOME Shell's
+# screenshots are the shell's): the case that looks at the picture has
+# mutter cast its monitor through PipeWire and takes the cast's frames;
+# the others need no PipeWire. Reads what tests/lib/demo-lib.sh reads.
 # shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/mutter-session.sh"
 
 # The program is given mutter's Wayland socket alone.
@@ -25,6 +24,7 @@ before_case() {
     start_gnome_wayland
     unset DISPLAY XAUTHORITY
     export WAYLAND_DISPLAY=$wayland_display SDL_VIDEODRIVER=wayland
+    # shellcheck disable=SC2034 # read by demo-lib.sh's start_demo
     demo_appears=wait_for_polling
 }
 
@@ -53,6 +53,16 @@ expect_one_more_space() {
     local taken
     taken=$(($(settled_key_downs 32) - $1))
     [ "$taken" -eq 1 ] || fail "$2 came as $taken presses"
+}
+
+# The exact field as mutter shows it, Space pausing and resuming it, and
+# Escape ending it with status 0.
+case_pause_resume_escape() {
+    start_screencast
+    start_demo
+    expect_pause_and_resume
+    key Escape
+    expect_exit 5 0
 }
 
 # Its window takes the keyboard when mutter shows it: Space reaches it,

@@ -10,31 +10,26 @@
  * name (space, Escape, Alt_L, F4), and answers each with "ok" once mutter
  * has taken it, or "error WHY". It ends at the end of its input, the
  * session with it. Exits 1 when there is no session to be had. */
+#include "mutter_call.h"
+
 #include <X11/Xlib.h>
-#include <gio/gio.h>
 #include <stdio.h>
 #include <string.h>
 
 static const char service[] = "org.gnome.Mutter.RemoteDesktop";
 
-/* One method call to mutter, its reply's first value in *reply if asked
- * for. Returns 0 on success; prints mutter's error and returns 1 if not. */
+/* A call to the remote-desktop service; mutter's error, if any, as the
+ * answer on standard output. Returns 0 on success, 1 if not. */
 static int call(GDBusConnection* bus, const char* path, const char* interface, const char* method,
                 GVariant* arguments, char** reply)
 {
-    GError* error = NULL;
-    GVariant* result = g_dbus_connection_call_sync(bus, service, path, interface, method, arguments, NULL,
-                                                   G_DBUS_CALL_FLAGS_NONE, 5000, NULL, &error);
-    if (result == NULL) {
-        printf("error %s: %s\n", method, error->message);
-        fflush(stdout);
-        g_error_free(error);
-        return 1;
-    }
-    if (reply != NULL)
-        g_variant_get(result, "(o)", reply);
-    g_variant_unref(result);
-    return 0;
+    char* why = mutter_call(bus, service, path, interface, method, arguments, reply);
+    if (why == NULL)
+        return 0;
+    printf("error %s\n", why);
+    fflush(stdout);
+    g_free(why);
+    return 1;
 }
 
 /* "down KEY" or "up KEY" to mutter; the answer on standard output. */
