@@ -79,6 +79,10 @@ start_gnome_wayland() {
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     export XDG_RUNTIME_DIR
     unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+    # The X sockets' folder, which every X server makes as it starts, and
+    # a machine makes at boot: a mutter may start XWayland only where it
+    # is there already.
+    [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix 2>/dev/null
     wayland_display=colour-bands-test
     # shellcheck disable=SC2016 # expanded when the clean-up runs
     when_finished 'kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null'
