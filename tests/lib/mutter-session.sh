@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # GNOME's mutter as this machine's release runs it, for the real-program
-# scripts (tests/x11/desktop.sh, tests/x11/gnome-native.sh): chosen by
+# scripts (tests/x11/desktop.sh, tests/x11/gnome-wayland.sh): chosen by
 # what the installed mutter offers, the window manager of an X server
 # where it can still replace one, or else a Wayland compositor as GNOME's
 # Wayland session runs it, headless, on a 640 x 480 virtual monitor, with
