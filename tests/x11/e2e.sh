@@ -243,45 +243,54 @@ case_dummy_driver_by_name() {
 
 # wait_for_start_moment MOMENT: returns once the demo, started as
 # demo_pid, has got as far as MOMENT in its start-up: "made" (its first
-# window is made; SDL's drawing set-up, GL's where a library takes it,
-# comes next), "shown" (the window is mapped) or "drawn" (the screen
+# window is made, before SDL sets up how it draws into it: GL, where a
+# library takes it), "made+N" (that, and then N more looks at the
+# screen's windows, each a round trip of its own to the server while the
+# demo goes on), "shown" (the window is mapped) or "drawn" (the screen
 # changes). Fails if the demo ends first.
 wait_for_start_moment() {
-    local _ search=(--class colour-bands)
+    local _ search=(--class colour-bands) looks=0
     case $1 in
     drawn)
         wait_for_demo_window "$demo_pid" || fail "the demo ended before it drew"
         return
         ;;
     shown) search=(--onlyvisible --class colour-bands) ;;
+    made+*) looks=${1#made+} ;;
     esac
     for _ in $(seq 1000); do
-        [ -n "$(xdotool search "${search[@]}" 2>/dev/null)" ] && return
-        kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before its window was $1"
+        [ -n "$(xdotool search "${search[@]}" 2>/dev/null)" ] && break
+        kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before its window was ${1%+*}"
         sleep 0.01
     done
-    fail "no window $1 after a thousand looks"
+    [ -n "$(xdotool search "${search[@]}" 2>/dev/null)" ] || fail "no window ${1%+*} after a thousand looks"
+    for _ in $(seq "$looks"); do
+        xdotool search --class colour-bands >/dev/null 2>&1
+    done
 }
 
 # However far start-up has got, a server gone, ended or killed, ends the
-# demo at once with status 1 and its line.
+# demo at once with status 1 and its line. From its window made to its
+# window shown, the SDL2-based library sets up its drawing: on GL, Mesa
+# read a reply that never came from a server just gone, and crashed.
 case_server_killed_during_start() {
-    local moment sig
-    for moment in made shown drawn; do
-        for sig in TERM KILL; do
-            start_xvfb 640x480
-            SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
-            demo_pid=$!
-            wait_for_start_moment "$moment"
-            kill -s "$sig" "$virtual_display_pid"
-            wait "$virtual_display_pid" 2>/dev/null
-            virtual_display_pid=""
-            echo "SIG$sig to the server once the window was $moment:"
-            expect_display_loss_exit
-            printf 'colour-bands: lost the connection to the display\n' | cmp -s - "$work/err" ||
-                fail "standard error is not the line alone"
-            echo "  status 1, $(cat "$work/err")"
-        done
+    local moment sig=KILL
+    for moment in made made+1 made+2 made+3 made+4 made+6 made+8 made+10 made+12 made+14 made+16 \
+        made+20 made+24 made+28 made+32 made+40 made+48 shown shown drawn drawn; do
+        # Ended and killed in turn.
+        [ "$sig" = KILL ] && sig=TERM || sig=KILL
+        start_xvfb 640x480
+        SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
+        demo_pid=$!
+        wait_for_start_moment "$moment"
+        kill -s "$sig" "$virtual_display_pid"
+        wait "$virtual_display_pid" 2>/dev/null
+        virtual_display_pid=""
+        echo "SIG$sig to the server at $moment:"
+        expect_display_loss_exit
+        printf 'colour-bands: lost the connection to the display\n' | cmp -s - "$work/err" ||
+            fail "standard error is not the line alone"
+        echo "  status 1, $(cat "$work/err")"
     done
 }
 
