@@ -88,6 +88,19 @@ static bool sdl_driver_is_x11()
     return false;
 }
 
+// Whether the X server's screen has 8 bits a channel, or fewer. On a
+// deeper one (30 bits) SDL3's software renderer takes the screen for
+// HDR and washes the colours out; GL shows them as drawn.
+static bool screen_at_most_8_bits_a_channel()
+{
+    Display* const display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const bool at_most_8 = DefaultDepth(display, DefaultScreen(display)) <= 24;
+    XCloseDisplay(display);
+    return at_most_8;
+}
+
 // Mesa's GLX, where it draws in software (an X server without a GPU's
 // direct rendering: Xvfb, a VNC or remote one), asks a server that has
 // just gone for an extension and reads the reply that never came: a
@@ -96,10 +109,11 @@ static bool sdl_driver_is_x11()
 // unless told otherwise. Asked here, SDL2 and SDL3 beneath it draw with
 // their software renderer into X's own framebuffer (shared memory), and
 // never load GL; every request then goes through Xlib, whose handler
-// ends the process. A renderer or framebuffer the user asked for stays.
+// ends the process. A renderer or framebuffer the user asked for stays,
+// and so does GL on a screen deeper than 24 bits.
 static void draw_on_x11_without_gl()
 {
-    if (!sdl_driver_is_x11())
+    if (!sdl_driver_is_x11() || !screen_at_most_8_bits_a_channel())
         return;
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);

@@ -13,8 +13,9 @@
 // Both SDL 1.2 libraries hand errors they do not expect on to the handler
 // that was in place before them, so installing it first also covers the
 // whole of SDL's start-up. Where SDL is to draw through X11 (x11 named as
-// its video driver), asks the SDL2-based library for its software
-// renderer and X's own framebuffer, unless the user named others, so that
+// its video driver) on a screen of 24 bits or fewer, asks the SDL2-based
+// library for its software renderer and X's own framebuffer, unless the
+// user named others, so that
 // no request goes past Xlib through GL (SDL_RENDER_DRIVER=software,
 // SDL_FRAMEBUFFER_ACCELERATION=0, which SDL2 and SDL3 read and the
 // classic library ignores). SIGPIPE is ignored from then on, so
