@@ -24,6 +24,7 @@
 #if defined(COLOUR_BANDS_X11)
 
 #include <X11/Xlib.h>
+#include <strings.h>
 
 #include <csignal>
 #include <cstdio>
@@ -82,7 +83,8 @@ static bool sdl_driver_is_x11()
     static const char* const names[] = {"SDL_VIDEODRIVER", "SDL_VIDEO_DRIVER"};
     for (const char* name : names) {
         const char* driver = std::getenv(name);
-        if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+        // SDL takes a driver's name in any case.
+        if (driver != nullptr && strcasecmp(driver, "x11") == 0)
             return true;
     }
     return false;
