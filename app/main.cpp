@@ -91,7 +91,9 @@ int main(int argc, char* argv[])
     (void)argc;
     (void)argv;
 
-    // In place before SDL opens its first connection to the display.
+    // In place before SDL opens its first connection to the display, the
+    // video driver first: the others read it.
+    choose_x11_where_no_wayland_session();
     end_at_once_on_display_loss();
     show_on_one_monitor();
 
