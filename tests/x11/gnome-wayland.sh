@@ -24,6 +24,7 @@ set -u
 # The session's environment, as GNOME gives it to what it starts. The
 # native_* cases are skipped on the classic library at once.
 before_case() {
+    # shellcheck disable=SC2154 # set by run_case (tests/lib/test-lib.sh), which shellcheck does not follow this deep
     case $case_name in
     native_*) [ "$(sdl_flavour)" = compat ] || skip "the classic SDL 1.2 has no Wayland driver" ;;
     esac
