@@ -103,4 +103,43 @@ case_non_ascii_folder() {
     expect_exit 10 0
 }
 
+# screen_size: the screen's size as RandR gives it, such as 1024x768.
+# Wine sets the mode through RandR's outputs, which XFree86-VidMode, the
+# classic library's own way on X11 (expect_mode), does not see.
+screen_size() { xrandr 2>/dev/null | sed -n 's/.* current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
+
+# expect_screen_size SIZE WHEN: the screen is SIZE within ten seconds,
+# or the case fails saying WHEN it was not: Wine may set the mode a
+# moment after the window is up.
+expect_screen_size() {
+    local _
+    for _ in $(seq 50); do
+        [ "$(screen_size)" = "$1" ] && return 0
+        sleep 0.2
+    done
+    fail "the screen is at $(screen_size) $2, not $1"
+}
+
+# A screen larger than 640 x 480 whose mode can change (Xorg's dummy
+# driver at 1024 x 768), with no window manager, as on Windows: the
+# program switches it to 640 x 480 and shows the exact frame on all of
+# it, and Escape and Alt+F4 each give the screen its own mode back.
+case_full_screen_on_a_larger_screen() {
+    needs_xorg
+    needs xrandr
+    use_windows_program
+    start_xorg
+    expect_screen_size 1024x768 "before it starts"
+    local how
+    for how in Escape alt+F4; do
+        start_demo
+        expect_screen_size 640x480 "while it runs"
+        key space
+        expect_paused_on_a_frame
+        key "$how"
+        expect_exit 10 0
+        expect_screen_size 1024x768 "after $how"
+    done
+}
+
 run_case "$@"
