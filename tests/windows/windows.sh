@@ -7,7 +7,8 @@
 #
 # Reads WINDOWS_PACKAGE_FOLDER (where scripts/package windows put the
 # zip), WINE (the loader; the prefix and Wine's settings come from the
-# environment), FRAME_MATCH and WM_CLOSE (tests/lib/demo-lib.sh).
+# environment), WINESERVER (Wine's server, which the loader starts too),
+# FRAME_MATCH and WM_CLOSE (tests/lib/demo-lib.sh).
 # shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
@@ -16,7 +17,8 @@ set -u
 # (of $work) from the zip that scripts/package windows made in
 # WINDOWS_PACKAGE_FOLDER, run under Wine (WINE, the loader, with
 # the prefix and settings the test's environment gives) with SDL's GDI
-# driver; Wine's server is ended with the session.
+# driver; Wine's server is ended with the session, so that the next case
+# meets none of its state (the screen's size it last saw, for one).
 use_windows_program() {
     local zip folder=$work/${1:-zip}
     zip=$(first_file "${WINDOWS_PACKAGE_FOLDER:?}"/colour-bands-*-windows-x86_64.zip)
@@ -25,8 +27,9 @@ use_windows_program() {
     COLOUR_BANDS=$(ls "$folder"/*/colour-bands.exe)
     [ -f "$COLOUR_BANDS" ] || fail "no colour-bands.exe in the zip"
     RUNNER=${WINE:?}
+    [ -x "${WINESERVER:-}" ] || fail "no Wine server (WINESERVER is '${WINESERVER:-}')"
     export SDL_VIDEODRIVER=windib
-    at_session_end="${WINE%/*}/wineserver -k"
+    at_session_end="$WINESERVER -k"
 }
 
 # expect_failure_window: the Windows program, started with a video driver
