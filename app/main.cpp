@@ -14,6 +14,8 @@
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
+
+#include "web_page.hpp"
 #endif
 #if defined(_WIN32)
 #include <windows.h>
@@ -54,6 +56,7 @@ static bool browser_running = true;
 static void take_turn_in_browser(void* screen)
 {
     take_turn(static_cast<SDL_Surface*>(screen), browser_running);
+    tell_page_it_runs();
     if (!browser_running) {
         emscripten_cancel_main_loop();
         emscripten_force_exit(0);
@@ -118,6 +121,7 @@ int main(int argc, char* argv[])
     fill_the_monitor_unmanaged();
 
 #if defined(__EMSCRIPTEN__)
+    show_screen_as_drawn();
     // Does not return: the browser takes over the loop.
     emscripten_set_main_loop_arg(take_turn_in_browser, screen, 0, 1);
 #else

@@ -7,6 +7,12 @@
 #
 #   root_tarball RELEASE           the up-to-date tarball of RELEASE's root
 #   root_unpack RELEASE FOLDER     a fresh copy of it in FOLDER
+#   root_unpack_with RELEASE FOLDER PACKAGE...
+#                                  a fresh copy in FOLDER of RELEASE's root
+#                                  with PACKAGEs installed, kept as a
+#                                  tarball of its own
+#   root_tarball_with RELEASE PACKAGE...
+#                                  the up-to-date tarball of that
 #   in_root FOLDER COMMAND...      COMMAND run in the root in FOLDER
 . "$(dirname "${BASH_SOURCE[0]}")/cache-folder.sh"
 roots_folder=$cache_folder/roots
@@ -64,6 +70,35 @@ in_root() {
     ' sh "$folder" "$archives" "$@"
 }
 
+# root_up_to_date FOLDER: the root in FOLDER brought up to date, as
+# sbuild-update does (apt-get update and dist-upgrade), with FOLDER/.changed
+# left where that changed anything.
+root_up_to_date() {
+    # shellcheck disable=SC2016 # expanded in the root
+    in_root "$1" /bin/sh -ec '
+        apt-get update -qq
+        before=$(dpkg-query -W -f "\${Package} \${Version}\n" | md5sum)
+        dpkg -s ca-certificates >/dev/null 2>&1 || apt-get install -qq -y ca-certificates >/dev/null
+        update-ca-certificates >/dev/null 2>&1
+        apt-get dist-upgrade -qq -y >/dev/null
+        apt-get autoremove -qq -y >/dev/null
+        apt-get clean
+        [ "$before" = "$(dpkg-query -W -f "\${Package} \${Version}\n" | md5sum)" ] || : >/.changed
+    ' >&2
+}
+
+# root_pack FOLDER TARBALL: the root in FOLDER made TARBALL again where
+# FOLDER/.changed says it changed (gzip, or zstd for a .tar.zst).
+root_pack() {
+    local folder=$1 tarball=$2 compress=--gzip
+    [ -e "$folder/.changed" ] || return 0
+    rm -f "$folder/.changed"
+    case $tarball in *.zst) compress=--use-compress-program='zstd -T0' ;; esac
+    # A partial tarball of its own: another job may be making the same.
+    local partial=$tarball.partial-$$
+    tar "$compress" -cf "$partial" -C "$folder" . && mv "$partial" "$tarball" || { rm -f "$partial"; return 1; }
+}
+
 # root_tarball RELEASE: prints the tarball of RELEASE's root, made by
 # debootstrap where there is none yet, and brought up to date (apt-get
 # update and dist-upgrade) where apt finds anything new.
@@ -90,24 +125,7 @@ root_tarball() {
         root_setup "$work" "$release" "$mirror" || { rm -rf "$work"; return 1; }
         : >"$work/.changed"
     fi
-    # Up to date, as sbuild-update does: the tarball made again only where
-    # something changed.
-    # shellcheck disable=SC2016 # expanded in the root
-    in_root "$work" /bin/sh -ec '
-        apt-get update -qq
-        before=$(dpkg-query -W -f "\${Package} \${Version}\n" | md5sum)
-        dpkg -s ca-certificates >/dev/null 2>&1 || apt-get install -qq -y ca-certificates >/dev/null
-        update-ca-certificates >/dev/null 2>&1
-        apt-get dist-upgrade -qq -y >/dev/null
-        apt-get autoremove -qq -y >/dev/null
-        apt-get clean
-        [ "$before" = "$(dpkg-query -W -f "\${Package} \${Version}\n" | md5sum)" ] || : >/.changed
-    ' >&2 || { rm -rf "$work"; return 1; }
-    if [ -e "$work/.changed" ]; then
-        rm -f "$work/.changed"
-        tar -czf "$tarball.partial" -C "$work" . && mv "$tarball.partial" "$tarball" ||
-            { rm -rf "$work"; return 1; }
-    fi
+    root_up_to_date "$work" && root_pack "$work" "$tarball" || { rm -rf "$work"; return 1; }
     rm -rf "$work"
     echo "$tarball"
 }
@@ -118,4 +136,48 @@ root_unpack() {
     local tarball
     tarball=$(root_tarball "$1") || return 1
     rm -rf "$2" && mkdir -p "$2" && tar -xzf "$tarball" -C "$2"
+}
+
+# root_tarball_name_with RELEASE PACKAGE...: where the tarball of
+# RELEASE's root with PACKAGEs installed is kept, named by their names.
+root_tarball_name_with() {
+    local release=$1
+    shift
+    echo "$roots_folder/$release-with-$(printf '%s\n' "$@" | sort -u | sha256sum | cut -c1-12).tar.zst"
+}
+
+# root_unpack_with RELEASE FOLDER PACKAGE...: FOLDER holds a fresh,
+# up-to-date root of RELEASE with PACKAGEs installed, kept as a tarball
+# of its own named by the packages' names: made from the clean root's
+# where there is none yet, and brought up to date like it, in FOLDER
+# itself, before anything else runs there. zstd unpacks a root this large
+# in a fraction of gzip's time.
+root_unpack_with() {
+    local release=$1 folder=$2 tarball base
+    shift 2
+    tarball=$(root_tarball_name_with "$release" "$@")
+    rm -rf "$folder" && mkdir -p "$folder" || return 1
+    if [ -s "$tarball" ]; then
+        tar --use-compress-program=zstd -xf "$tarball" -C "$folder" || return 1
+    else
+        base=$(root_tarball "$release") && tar -xzf "$base" -C "$folder" || return 1
+        echo "installing $* into a root of $release" >&2
+        # shellcheck disable=SC2016 # expanded in the root
+        in_root "$folder" /bin/sh -ec 'apt-get update -qq; apt-get install -qq -y "$@" >/dev/null; apt-get clean' \
+            sh "$@" >&2 || return 1
+        : >"$folder/.changed"
+    fi
+    root_up_to_date "$folder" && root_pack "$folder" "$tarball"
+}
+
+# root_tarball_with RELEASE PACKAGE...: prints the up-to-date tarball of
+# RELEASE's root with PACKAGEs installed (root_unpack_with).
+root_tarball_with() {
+    local release=$1 work
+    shift
+    mkdir -p "$roots_folder"
+    work=$(mktemp -d "$roots_folder/.work-$release.XXXXXX") || return 1
+    root_unpack_with "$release" "$work" "$@" || { rm -rf "$work"; return 1; }
+    rm -rf "$work"
+    root_tarball_name_with "$release" "$@"
 }
