@@ -12,7 +12,7 @@
 # one has no Wayland driver: skipped); xwayland_* ones through XWayland,
 # as both libraries do where DISPLAY is set too, on either library.
 # Reads what tests/lib/demo-lib.sh reads.
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 

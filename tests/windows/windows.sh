@@ -9,7 +9,7 @@
 # zip), WINE (the loader; the prefix and Wine's settings come from the
 # environment), WINESERVER (Wine's server, which the loader starts too),
 # FRAME_MATCH and WM_CLOSE (tests/lib/demo-lib.sh).
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 

@@ -11,7 +11,7 @@
 # can still be one, else a headless Wayland compositor, the program its
 # XWayland's client, its keys through mutter; GNOME_SESSION=wayland asks
 # for that where mutter can be both.
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/mutter-session.sh"
 

@@ -8,7 +8,7 @@
 # program and the three helpers), and for the packaged_program case PACKAGE_FOLDER, where
 # scripts/package put the Debian package; SDL_LIBRARY_DIR, when set, is
 # the folder of the SDL 1.2 library to run it on (tests/lib/demo-lib.sh).
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
