@@ -10,8 +10,10 @@
 # Reads COLOUR_BANDS and FRAME_MATCH (paths of the program and the
 # screenshot checker), KEY_LOG, the preloaded key logger
 # (tests/x11/key_log.c), for the cases that count key presses, and
-# HOLD_INPUT, the input holder (tests/x11/hold_input.c). SDL_LIBRARY_DIR, when set, is put in front of the
-# program's library path so that another SDL 1.2 library is the one run.
+# HOLD_INPUT, the input holder (tests/x11/hold_input.c). SDL_LIBRARY_DIR,
+# when set, is put in front of the program's library path so that another
+# SDL 1.2 library is the one run; SDL_FLAVOUR, when set, names the one
+# the run tests (expect_named_library).
 
 . "$(dirname "${BASH_SOURCE[0]}")/test-lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/virtual-display.sh"
@@ -52,6 +54,18 @@ sdl_flavour() {
     sdl12-compat*) echo compat ;;
     *) echo classic ;;
     esac
+}
+
+# expect_named_library: the case fails unless the demo runs on the SDL
+# 1.2 that SDL_FLAVOUR names (classic or compat), where it names one,
+# and SDL_LIBRARY_DIR, where set, holds a library: a run that names one
+# library must test no other.
+expect_named_library() {
+    [ -z "${SDL_LIBRARY_DIR:-}" ] || [ -f "$SDL_LIBRARY_DIR/libSDL-1.2.so.0" ] ||
+        fail "SDL_LIBRARY_DIR ($SDL_LIBRARY_DIR) holds no libSDL-1.2.so.0"
+    [ -z "${SDL_FLAVOUR:-}" ] || [ "$(sdl_flavour)" = "$SDL_FLAVOUR" ] ||
+        fail "the demo runs on the $(sdl_flavour) SDL 1.2, not the $SDL_FLAVOUR one named:" \
+            "$(LD_LIBRARY_PATH=$library_path ldd "$COLOUR_BANDS" | grep libSDL-1.2)"
 }
 
 start_xvfb() {

@@ -69,9 +69,13 @@ depends_accepts() {
 
 # The source and both binary packages, pedantic tags shown; errors and
 # warnings fail, and lintian's own notes on running as root do not. An
-# override would carry a one-line reason above it.
+# override would carry a one-line reason above it. The package follows
+# the policy of unstable, where it is uploaded, and a lintian older than
+# that policy says so (newer-standards-version), of the policy alone.
+lintian_here() { lintian --pedantic --fail-on error,warning --suppress-tags newer-standards-version "$@"; }
+
 case_lintian() {
-    out=$(lintian --pedantic --fail-on error,warning "$changes" 2>&1)
+    out=$(lintian_here "$changes" 2>&1)
     status=$?
     echo "$out"
     [ "$status" -eq 0 ] || fail "lintian found errors or warnings"
@@ -188,7 +192,7 @@ case_builds_in_a_fresh_clone() {
     local left
     left=$(git -C "$work/colour-bands" status --porcelain)
     [ -z "$left" ] || fail "the build left behind, untracked: $left"
-    lintian --pedantic --fail-on error,warning "$work"/colour-bands_*.changes ||
+    lintian_here "$work"/colour-bands_*.changes ||
         fail "lintian finds something in the used clone's build"
     echo "lintian finds nothing; git sees nothing left behind"
 }

@@ -16,6 +16,8 @@
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
+before_case() { expect_named_library; }
+
 # start_compositor: Xvfb at 640 x 480, the pointer in its bottom right
 # corner, and Weston's kiosk shell on it (every window full screen, no
 # panel), its socket in a private runtime folder, XWayland started with

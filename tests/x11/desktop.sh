@@ -67,6 +67,7 @@ desktop_session() {
 # server goes without: given a bus with none of the rest of a GNOME
 # session on it, it stops taking its own key bindings, Alt+F4 among them.
 before_case() {
+    expect_named_library
     needs "${WINDOW_MANAGER:?}" wmctrl xset dbus-daemon
     session=$(desktop_session)
     case $session in

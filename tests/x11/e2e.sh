@@ -7,16 +7,14 @@
 # Reads COLOUR_BANDS, FRAME_MATCH, WM_CLOSE and KEY_LOG (paths of the
 # program and the three helpers), and for the packaged_program case PACKAGE_FOLDER, where
 # scripts/package put the Debian package; SDL_LIBRARY_DIR, when set, is
-# the folder of the SDL 1.2 library to run it on (tests/lib/demo-lib.sh).
+# the folder of the SDL 1.2 library to run it on, SDL_FLAVOUR the one it
+# must be (tests/lib/demo-lib.sh).
 # shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
-# A library folder named but not there would leave the system's to run.
-before_case() {
-    [ -z "${SDL_LIBRARY_DIR:-}" ] || [ -f "$SDL_LIBRARY_DIR/libSDL-1.2.so.0" ] ||
-        fail "SDL_LIBRARY_DIR ($SDL_LIBRARY_DIR) holds no libSDL-1.2.so.0"
-}
+# The library the run names, and no other.
+before_case() { expect_named_library; }
 
 case_pause_resume_escape() {
     start_xvfb 640x480

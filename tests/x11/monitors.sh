@@ -15,7 +15,10 @@
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
-before_case() { needs xrandr pamcut pamsumm pnmdepth xwdtopnm; }
+before_case() {
+    expect_named_library
+    needs xrandr pamcut pamsumm pnmdepth xwdtopnm
+}
 
 # screen_as_ppm NAME: the whole screen, as 8-bit binary PPM, in
 # $work/NAME.ppm.

@@ -16,6 +16,7 @@ set -u
 # library is asked not to switch (its own window would cover the picture),
 # which monitors.sh checks.
 before_case() {
+    expect_named_library
     needs_xorg
     needs xvidtune wmctrl
     start_xorg
