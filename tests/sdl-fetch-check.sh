@@ -62,6 +62,7 @@ binary_package() {
 # source_package LIBRARY: Debian 12's libsdl1.2 as the stand-in hands it
 # out, a source package whose build installs sdl/lib/libSDL-1.2.so.0 as
 # a file holding LIBRARY, or as a link to nothing where LIBRARY is empty.
+# shellcheck disable=SC2016 # make's and the fixture's own, expanded there
 source_package() {
     local tree=$work/libsdl1.2-1.0
     mkdir -p "$tree/debian/source"
@@ -97,7 +98,7 @@ expect_fetched() {
 }
 
 compat_library=usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.0
-compat_headers=usr/include/SDL/SDL.h=/*SDL*/
+compat_headers='usr/include/SDL/SDL.h=/* SDL */'
 
 # As Debian 13 has them: the old names, transitional packages, their
 # library a link to the new package's, which is not fetched.
