@@ -2,8 +2,8 @@
 # Each table of real-program cases runs on the SDL 1.2 library its run
 # names, and on no other: named the library the program does not load,
 # or a folder that holds none, every case fails before it starts
-# anything; named the one it loads, a case runs. One case a run
-# (tests/lib/test-lib.sh):
+# anything; named the one it loads, a case runs the program. One case a
+# run (tests/lib/test-lib.sh):
 #
 #   named-library-check.sh --list | named-library-check.sh CASE
 #
@@ -64,10 +64,12 @@ case_folder_without_library() {
     done
 }
 
-# Named the library it loads, the case that needs no display passes.
+# Named the library it loads, the case that needs no display gets past
+# the check and runs the program (whose verdict there is e2e's).
 case_its_own_library_named() {
-    run_script "${scripts[0]}" SDL_FLAVOUR="$(loaded)" || fail "no_display failed: $(cat "$work/out")"
-    grep -qx 'PASS: no_display' "$work/out" || fail "no_display did not pass: $(cat "$work/out")"
+    run_script "${scripts[0]}" SDL_FLAVOUR="$(loaded)"
+    ! grep -q 'one named\|holds no libSDL' "$work/out" || fail "no_display was refused: $(cat "$work/out")"
+    grep -q "^PASS: no_display\|program's std" "$work/out" || fail "no_display ran no program: $(cat "$work/out")"
 }
 
 run_case "$@"
