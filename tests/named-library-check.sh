@@ -16,6 +16,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # A case of each table of real-program cases, with what it reads.
 scripts=("x11/e2e.sh no_display" "x11/desktop.sh pause_resume_escape" "x11/xorg.sh escape"
     "x11/monitors.sh $(bash "$here/x11/monitors.sh" --list | head -n 1)"
+    "x11/gnome-wayland.sh $(bash "$here/x11/gnome-wayland.sh" --list | head -n 1)"
     "wayland/wayland.sh xwayland_pause_escape")
 
 # The library the program loads here, and the other one.

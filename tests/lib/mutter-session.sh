@@ -179,7 +179,7 @@ gnome_key_down() { gnome_key_line "down $(keysym_of "$1")"; }
 gnome_key_up() { gnome_key_line "up $(keysym_of "$1")"; }
 
 # use_gnome_keys: the keys of demo-lib.sh go through mutter from now on.
-# shellcheck disable=SC2317 # called by demo-lib.sh's functions, once defined
+# shellcheck disable=SC2317,SC2329 # called by demo-lib.sh's functions, once defined
 use_gnome_keys() {
     key() { gnome_key "$@"; }
     key_down() { gnome_key_down "$1"; }
@@ -195,7 +195,7 @@ xwayland_screen_shot() {
 }
 
 # use_xwayland_screen: screenshots are xwayland_screen_shot's from now on.
-# shellcheck disable=SC2317 # called by demo-lib.sh's functions, once defined
+# shellcheck disable=SC2317,SC2329 # called by demo-lib.sh's functions, once defined
 use_xwayland_screen() {
     screen_shot() { xwayland_screen_shot "$1"; }
 }
@@ -228,7 +228,7 @@ start_pipewire() {
 # start_screencast: mutter casts its monitor (tests/x11/mutter_screencast.c,
 # MUTTER_SCREENCAST) for the rest of the case, and screenshots are its
 # frames from now on (cast_shot), which also show the demo drawing.
-# shellcheck disable=SC2317 # called by demo-lib.sh's functions, once defined
+# shellcheck disable=SC2317,SC2329 # called by demo-lib.sh's functions, once defined
 start_screencast() {
     [ -n "${MUTTER_SCREENCAST:-}" ] || skip "no screencast client for mutter: GIO's development files were missing at the build"
     start_pipewire

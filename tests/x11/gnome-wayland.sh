@@ -17,13 +17,14 @@
 # what the program took with the preloaded key logger
 # (tests/x11/key_log.c), and need no PipeWire. Reads what
 # tests/lib/demo-lib.sh reads.
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/mutter-session.sh"
 
 # The session's environment, as GNOME gives it to what it starts. The
 # native_* cases are skipped on the classic library at once.
 before_case() {
+    expect_named_library
     # shellcheck disable=SC2154 # set by run_case (tests/lib/test-lib.sh), which shellcheck does not follow this deep
     case $case_name in
     native_*) [ "$(sdl_flavour)" = compat ] || skip "the classic SDL 1.2 has no Wayland driver" ;;
