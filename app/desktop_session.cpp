@@ -129,7 +129,7 @@ static bool switches_to(Display* display, int width, int height)
     bool found = false;
     for (int i = 0; i < count; ++i)
         found = found || (modes[i]->hdisplay == width && modes[i]->vdisplay == height);
-    XFree(modes);
+    XFree(static_cast<void*>(modes));
     return found;
 }
 

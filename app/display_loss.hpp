@@ -12,10 +12,15 @@
 // screen's size can make a request about the mode or the pointer wrong).
 // Both SDL 1.2 libraries hand errors they do not expect on to the handler
 // that was in place before them, so installing it first also covers the
-// whole of SDL's start-up. SIGPIPE is ignored from then on, so
-// that a request written to a server that has gone fails, and reaches
-// the handler, instead of killing the process with nothing said. Does
-// nothing in a build without X11.
+// whole of SDL's start-up. Where SDL is to draw through X11 (x11 named as
+// its video driver) on a screen of 24 bits or fewer, also asks the
+// SDL2-based library for its software renderer and X's own framebuffer
+// (SDL_RENDER_DRIVER=software, SDL_FRAMEBUFFER_ACCELERATION=0, which SDL2
+// and SDL3 read and the classic library ignores), unless the user named
+// others, so that no request goes past Xlib through GL. SIGPIPE is
+// ignored from then on, so that a request written to a server that has
+// gone fails, and reaches the handler, instead of killing the process
+// with nothing said. Does nothing in a build without X11.
 void end_at_once_on_display_loss();
 
 // On a quit request: the SDL2-based SDL 1.2 also reports a broken

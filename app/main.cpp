@@ -14,6 +14,8 @@
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
+
+#include "web_page.hpp"
 #endif
 #if defined(_WIN32)
 #include <windows.h>
@@ -54,6 +56,7 @@ static bool browser_running = true;
 static void take_turn_in_browser(void* screen)
 {
     take_turn(static_cast<SDL_Surface*>(screen), browser_running);
+    tell_page_it_runs();
     if (!browser_running) {
         emscripten_cancel_main_loop();
         emscripten_force_exit(0);
@@ -91,7 +94,9 @@ int main(int argc, char* argv[])
     (void)argc;
     (void)argv;
 
-    // In place before SDL opens its first connection to the display.
+    // In place before SDL opens its first connection to the display, the
+    // video driver first: the others read it.
+    choose_x11_where_no_wayland_session();
     end_at_once_on_display_loss();
     show_on_one_monitor();
 
@@ -116,6 +121,7 @@ int main(int argc, char* argv[])
     fill_the_monitor_unmanaged();
 
 #if defined(__EMSCRIPTEN__)
+    show_screen_as_drawn();
     // Does not return: the browser takes over the loop.
     emscripten_set_main_loop_arg(take_turn_in_browser, screen, 0, 1);
 #else

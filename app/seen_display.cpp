@@ -12,6 +12,10 @@
 #include <unistd.h>
 #endif
 
+#if defined(COLOUR_BANDS_X11)
+#include <X11/Xlib.h>
+#endif
+
 // Drivers of either SDL 1.2 library (the SDL2-based one reports SDL2's)
 // that draw into memory only.
 static const char* const unseen_drivers[] = {"dummy", "offscreen", "evdev"};
@@ -83,6 +87,78 @@ static void release_stdout() {}
 static bool stdout_is_a_terminal() { return true; }
 #endif
 
+static bool set_in_environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+#if defined(COLOUR_BANDS_X11)
+// Set once x11 is named here rather than by the user.
+static bool x11_chosen_here = false;
+
+// Whether the environment names a compositor that Wayland's client
+// library can find: one handed over in WAYLAND_SOCKET, or WAYLAND_DISPLAY
+// as a path, or as a name in XDG_RUNTIME_DIR.
+static bool wayland_session_named()
+{
+    if (set_in_environment("WAYLAND_SOCKET"))
+        return true;
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name == nullptr || name[0] == '\0')
+        return false;
+    return name[0] == '/' || set_in_environment("XDG_RUNTIME_DIR");
+}
+
+void choose_x11_where_no_wayland_session()
+{
+    if (wayland_session_named() || set_in_environment("SDL_VIDEODRIVER") || set_in_environment("SDL_VIDEO_DRIVER"))
+        return;
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_VIDEO_DRIVER", "x11", 1);
+    x11_chosen_here = true;
+}
+
+// Texts of SDL's that say only that the driver named did not start.
+static bool says_only_not_available(const char* text)
+{
+    const size_t length = std::strlen(text);
+    const char ending[] = " not available";
+    return std::strcmp(text, "No available video device") == 0 ||
+           (length >= sizeof ending - 1 && std::strcmp(text + length - (sizeof ending - 1), ending) == 0);
+}
+
+// Why SDL, asked for x11 here, did not start: no display found, and what
+// was tried, where no X server answers; SDL's own text otherwise (its
+// audio, say), or after the program's where it says more.
+static const char* why_sdl_failed_on_x11(const char* sdl_says)
+{
+    static char reason[256];
+    const char* const display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') {
+        std::snprintf(reason, sizeof reason, "No display found (DISPLAY is not set, and no Wayland session is named)");
+    } else {
+        Display* const answered = XOpenDisplay(nullptr);
+        if (answered != nullptr) {
+            XCloseDisplay(answered);
+            return sdl_says;
+        }
+        std::snprintf(reason, sizeof reason, "No display found (no X server answers on DISPLAY %s)", display);
+    }
+    if (!says_only_not_available(sdl_says)) {
+        const size_t used = std::strlen(reason) - 1;
+        std::snprintf(reason + used, sizeof reason - used, ": %s)", sdl_says);
+    }
+    return reason;
+}
+#else
+void choose_x11_where_no_wayland_session() {}
+
+static constexpr bool x11_chosen_here = false;
+
+static const char* why_sdl_failed_on_x11(const char* sdl_says) { return sdl_says; }
+#endif
+
 // Why the video driver SDL started on shows the picture to no one, or
 // null when it shows it.
 static const char* why_unseen()
@@ -109,13 +185,15 @@ static const char* why_unseen()
 int start_sdl_where_seen(Uint32 flags, const char** why)
 {
     open_closed_standard_streams();
-    const char* const asked_for = std::getenv("SDL_VIDEODRIVER");
-    const bool driver_named = asked_for != nullptr && asked_for[0] != '\0';
+    // x11 named here is no choice of the user's: where it starts, it
+    // shows the picture.
+    const bool driver_named =
+        !x11_chosen_here && (set_in_environment("SDL_VIDEODRIVER") || set_in_environment("SDL_VIDEO_DRIVER"));
     if (!driver_named)
         hold_back_stdout();
     if (SDL_Init(flags) < 0) {
         release_stdout();
-        *why = SDL_GetError();
+        *why = x11_chosen_here ? why_sdl_failed_on_x11(SDL_GetError()) : SDL_GetError();
         return -1;
     }
     const char* const unseen = driver_named || (flags & SDL_INIT_VIDEO) == 0 ? nullptr : why_unseen();

@@ -48,22 +48,25 @@ async function pageTurns(browser) {
   try {
     const page = await browser.newPage();
     page.on("pageerror", (error) => console.error("page error: " + error.message));
+    // The runtime takes each turn in a callback it asks the browser for
+    // with requestAnimationFrame, as emscripten_set_main_loop does at the
+    // display's rate: each such callback is timed, once the page runs.
+    await page.evaluateOnNewDocument(() => {
+      const ask = window.requestAnimationFrame.bind(window);
+      window.turnTimes = null;
+      window.requestAnimationFrame = (callback) => ask((now) => {
+        const started = performance.now();
+        callback(now);
+        window.turnTimes?.push(performance.now() - started);
+      });
+    });
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await page.waitForFunction(() => document.body.dataset.state === "waiting", { timeout: 20000 });
     await page.click("#start");
     await page.waitForFunction(() => document.body.dataset.state === "running", { timeout: 20000 });
-    // The runtime calls these around every turn of the main loop.
     const turns = await page.evaluate((seconds) => new Promise((done) => {
-      const times = [];
-      let started = 0;
-      const pageHook = Module.postMainLoop;
-      Module.preMainLoop = () => { started = performance.now(); };
-      Module.postMainLoop = () => { times.push(performance.now() - started); };
-      setTimeout(() => {
-        Module.preMainLoop = undefined;
-        Module.postMainLoop = pageHook;
-        done(times);
-      }, seconds * 1000);
+      window.turnTimes = [];
+      setTimeout(() => done(window.turnTimes), seconds * 1000);
     }), seconds);
     turns.sort((a, b) => a - b);
     const mean = turns.reduce((sum, t) => sum + t, 0) / turns.length;

@@ -6,7 +6,7 @@
 #   frame-match-files.sh --list | frame-match-files.sh CASE
 #
 # Reads FRAME_MATCH, the checker's path.
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/lib/test-lib.sh"
 

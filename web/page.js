@@ -60,11 +60,25 @@ function cannotStart(reason) {
   offerAgain();
 }
 
+// Whether the runtime gave up for want of its program file.
+const programFileNotLoaded = (what) => /fetching of the wasm failed|failed to load wasm/.test(String(what));
+
+// Why the program file did not load: some runtimes say the same of a
+// server's refusal and of a request the network lost, so the page asks
+// the server once more itself. An answer that is no refusal is a network
+// that failed meanwhile.
+const networkFailed = "its program file, colour-bands.wasm, could not be fetched: the network failed, " +
+                      "or the server went away. Reload the page to try again.";
+function sayWhyProgramFileNotLoaded() {
+  fetch("colour-bands.wasm", { method: "HEAD", cache: "no-store" }).then(
+    (answer) => cannotStart(answer.ok ? networkFailed : "its program file, colour-bands.wasm, could not be " +
+                                                        "loaded (it is missing, or the server refused it)."),
+    () => cannotStart(networkFailed));
+}
+
 // What went wrong, in a visitor's words, from what the runtime says.
 function plainReason(what) {
   const text = String(what);
-  if (/fetching of the wasm failed|failed to load wasm/.test(text))
-    return "its program file, colour-bands.wasm, could not be loaded (it is missing, or the server refused it).";
   if (/CompileError/.test(text))
     return "its program file, colour-bands.wasm, is damaged: it is not a WebAssembly program.";
   if (/LinkError/.test(text))
@@ -185,6 +199,8 @@ function startWhenBoth() {
     Module.callMain([]);
 }
 
+// The runtime's documented settings; it reads only those its build lists
+// (INCOMING_MODULE_JS_API in CMakeLists.txt), so a new one goes there too.
 var Module = {
   canvas: canvas,
   // Loaded at once, started on Start.
@@ -202,27 +218,13 @@ var Module = {
       messages.textContent += (messages.textContent ? "\n" : "") + text;
   },
   printErr: (text) => console.error(text),
-  preRun: () => {
-    // The program writes every pixel of every frame, and SDL_MapRGB gives
-    // each one full alpha: no reading the canvas back on each lock, and
-    // no second pass over the pixels to make them opaque.
-    Module.screenIsReadOnly = true;
-    SDL.defaults.opaqueFrontBuffer = false;
+  onAbort: (what) => {
+    aborted = true;
+    if (programFileNotLoaded(what))
+      sayWhyProgramFileNotLoaded();
+    else
+      cannotStart(plainReason(what));
   },
-  // After a whole turn of the main loop: the mode is set and a frame drawn.
-  postMainLoop: () => {
-    if (state !== "loading")
-      return;
-    enter("running");
-    enableControls(true);
-    // The picture takes the keys, and is brought into view where the page
-    // is too small for all of it; otherwise the page stays where it is.
-    canvas.focus({ preventScroll: true });
-    canvas.scrollIntoView({ block: "nearest" });
-    sayRunning();
-    keepForNextVisit();
-  },
-  onAbort: (what) => cannotStart(plainReason(what)),
   onExit: (status) => {
     if (state === "failed")
       return;
@@ -233,6 +235,20 @@ var Module = {
   },
 };
 
+// The program says so once its mode is set and a frame drawn.
+document.addEventListener("colour-bands-running", () => {
+  if (state !== "loading")
+    return;
+  enter("running");
+  enableControls(true);
+  // The picture takes the keys, and is brought into view where the page
+  // is too small for all of it; otherwise the page stays where it is.
+  canvas.focus({ preventScroll: true });
+  canvas.scrollIntoView({ block: "nearest" });
+  sayRunning();
+  keepForNextVisit();
+});
+
 // An abort, said on the page already, also rejects a promise that nothing
 // waits on; that is not one more error. While the page loads, a fetch of
 // the program file that fails in the network (no answer at all, where a
@@ -240,15 +256,16 @@ var Module = {
 // asks for it, and nothing else waits on it.
 window.addEventListener("unhandledrejection", (event) => {
   if ((state === "waiting" || state === "loading") && event.reason instanceof TypeError)
-    cannotStart("its program file, colour-bands.wasm, could not be fetched: the network failed, " +
-                "or the server went away. Reload the page to try again.");
+    cannotStart(networkFailed);
   if (state === "failed")
     event.preventDefault();
 });
 
-// A runtime cut short by the network is a script that does not parse.
+// A runtime cut short by the network is a script that does not parse,
+// which is no abort: what a runtime throws as it aborts is said already.
+let aborted = false;
 window.addEventListener("error", (event) => {
-  if (typeof event.filename === "string" && /colour-bands\.js$/.test(event.filename))
+  if (!aborted && typeof event.filename === "string" && /colour-bands\.js$/.test(event.filename))
     cannotStart("its script, colour-bands.js, is damaged or was cut short by the network. " +
                 "Reload the page to try again.");
 });
@@ -297,12 +314,20 @@ function waitForStart() {
 // is the program's), the page keeps its files for the next visit, with no
 // network then or a server that fails (service-worker.js), and asks on
 // every visit whether a new release has come, which then takes the next
-// one. The browser offers to install it.
+// one. It links its app manifest then too, with which the browser offers
+// to install it: the manifest and the icon the browser fetches for it
+// would take the first visit's network as well.
 let kept = false;
 function keepForNextVisit() {
-  if (kept || !("serviceWorker" in navigator))
+  if (kept)
     return;
   kept = true;
+  const manifest = document.createElement("link");
+  manifest.rel = "manifest";
+  manifest.href = "manifest.webmanifest";
+  document.head.appendChild(manifest);
+  if (!("serviceWorker" in navigator))
+    return;
   navigator.serviceWorker.register("service-worker.js").then((registration) => registration.update())
     .catch(() => {});
 }

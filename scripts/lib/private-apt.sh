@@ -37,3 +37,24 @@ apt_private() {
         -o Dir::Etc::SourceParts="$apt_state/sources.list.d" \
         "${only_arch[@]}" -o APT::Sandbox::User=root "$@"
 }
+
+# debian_registry: the registry this machine's apt takes Debian from, as
+# apt's own configuration names it.
+debian_registry() {
+    # shellcheck disable=SC2016 # apt's own placeholders
+    apt-get indextargets --format '$(REPO_URI) $(TARGET_OF)' |
+        awk '$2 == "deb" && $1 ~ /^https?:/ && $1 !~ /security/ { print $1; exit }'
+}
+
+# release_source_state FOLDER RELEASE: makes FOLDER the state that
+# apt_private works on, with RELEASE's source index alone, from the
+# registry apt uses here (in $registry), checked against Debian's keys,
+# which Debian's keyring package keeps for every release after it too.
+release_source_state() {
+    registry=$(debian_registry)
+    [ -n "$registry" ] || { echo "apt names no registry for Debian here" >&2; return 1; }
+    private_apt_state "$1" deb-src
+    rm -f "$apt_state"/sources.list.d/*
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $registry $2 main" \
+        >"$apt_state/sources.list"
+}

@@ -8,6 +8,12 @@
 #   root_tarball RELEASE           the up-to-date tarball of RELEASE's root
 #   root_unpack RELEASE FOLDER     a fresh, up-to-date copy of it in FOLDER
 #   in_root FOLDER COMMAND...      COMMAND run in the root in FOLDER
+#   root_unpack_with RELEASE FOLDER PACKAGE...
+#                                  a fresh copy in FOLDER of RELEASE's root
+#                                  with PACKAGEs installed, kept as a
+#                                  tarball of its own
+#   root_tarball_with RELEASE PACKAGE...
+#                                  the up-to-date tarball of that
 #
 # A root's mounts live only in a mount namespace of the job's own, and
 # every process of the job in a process namespace of its own: however the
@@ -134,48 +140,52 @@ in_root() {
     return $status
 }
 
-# root_fresh RELEASE FOLDER: FOLDER (new or empty) holds an up-to-date
-# root of RELEASE, from its tarball or else from debootstrap, and the
-# tarball is made again where that changed anything. The caller holds
-# RELEASE's lock.
-root_fresh() {
-    local release=$1 folder=$2 tarball mirror before
-    tarball=$roots_folder/$release.tar.gz
+# root_fetch RELEASE FOLDER TARBALL: FOLDER (new or empty) holds the root
+# in TARBALL, or where there is none, one debootstrap makes of RELEASE
+# (root_changed then set).
+root_fetch() {
+    local release=$1 folder=$2 tarball=$3 mirror
+    if [ -s "$tarball" ]; then
+        tar --numeric-owner -xf "$tarball" -C "$folder" ||
+            { echo "the $release root: cannot unpack $tarball (remove it to make it again)" >&2; return 1; }
+        return 0
+    fi
     mirror=$(root_mirror)
     [ -n "$mirror" ] || { echo "the $release root: apt names no registry for Debian here" >&2; return 1; }
-    local changed=""
-    if [ -s "$tarball" ]; then
-        tar --numeric-owner -xzf "$tarball" -C "$folder" ||
-            { echo "the $release root: cannot unpack $tarball (remove it to make it again)" >&2; return 1; }
-    else
-        echo "the $release root: none kept yet, making one with debootstrap (minutes)" >&2
-        # In a mount namespace of its own: the mounts it makes in the root
-        # go with it, however it ends.
-        local propagation
-        propagation=$(root_propagation) || return 1
-        unshare --mount --propagation "$propagation" -- debootstrap --variant=buildd \
-            --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
-            "$release" "$folder" "$mirror" >"$roots_folder/.work-$release.log" 2>&1 || {
-            tail -n 20 "$roots_folder/.work-$release.log" >&2
-            echo "the $release root: debootstrap failed (its log's end above)" >&2
-            rm -f "$roots_folder/.work-$release.log"
-            return 1
-        }
-        rm -f "$roots_folder/.work-$release.log"
-        # What debootstrap fetched goes to the kept packages, not the tarball.
-        mkdir -p "$(root_archives "$release")"
-        root_hand_over "$folder/var/cache/apt/archives" "$(root_archives "$release")"
-        rm -f "$folder"/var/cache/apt/archives/*.deb
-        changed=yes
-    fi
+    echo "the $release root: none kept yet, making one with debootstrap (minutes)" >&2
+    # In a mount namespace of its own: the mounts it makes in the root go
+    # with it, however it ends.
+    local propagation log=$roots_folder/.work-$release.log
+    propagation=$(root_propagation) || return 1
+    unshare --mount --propagation "$propagation" -- debootstrap --variant=buildd \
+        --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$release" "$folder" "$mirror" >"$log" 2>&1 || {
+        tail -n 20 "$log" >&2
+        echo "the $release root: debootstrap failed (its log's end above)" >&2
+        rm -f "$log"
+        return 1
+    }
+    rm -f "$log"
+    # What debootstrap fetched goes to the kept packages, not the tarball.
+    mkdir -p "$(root_archives "$release")"
+    root_hand_over "$folder/var/cache/apt/archives" "$(root_archives "$release")"
+    rm -f "$folder"/var/cache/apt/archives/*.deb
+    root_changed=yes
+}
+
+# root_update RELEASE FOLDER: the root in FOLDER with its settings written
+# again and brought up to date, as sbuild-update does (apt-get update and
+# dist-upgrade); root_changed set where that changed anything.
+root_update() {
+    local release=$1 folder=$2 mirror before=""
+    mirror=$(root_mirror)
+    [ -n "$mirror" ] || { echo "the $release root: apt names no registry for Debian here" >&2; return 1; }
     # A root's top is everyone's to enter, whatever folder it was made in
     # (mktemp's are the owner's alone).
     chmod 755 "$folder"
     [ -f "$folder/etc/colour-bands-release" ] && before=$(root_settings "$folder")
     root_setup "$folder" "$release" "$mirror" ||
         { echo "the $release root: cannot write its settings" >&2; return 1; }
-    [ "${before:-}" = "$(root_settings "$folder")" ] || changed=yes
-    # Up to date, as sbuild-update does.
+    [ "$before" = "$(root_settings "$folder")" ] || root_changed=yes
     mkdir -p "$(root_archives "$release")"
     root_hand_over "$(root_archives "$release")" "$folder/var/cache/apt/archives" links
     # shellcheck disable=SC2016 # expanded in the root
@@ -189,35 +199,93 @@ root_fresh() {
         apt-get autoremove -qq -y >/dev/null
         [ "$before" = "$(packages)" ] || echo changed >/.colour-bands-changed
     ' >&2 || { echo "the $release root: cannot bring it up to date (apt's lines above)" >&2; return 1; }
-    [ -e "$folder/.colour-bands-changed" ] && changed=yes
+    [ -e "$folder/.colour-bands-changed" ] && root_changed=yes
     rm -f "$folder/.colour-bands-changed"
-    if [ -n "$changed" ]; then
-        echo "the $release root: changed, its tarball made again" >&2
-        # The packages stay in the kept folder, and apt's caches, which the
-        # next update makes again, out of the tarball; compressed fast, as
-        # it is unpacked far more often than made.
-        tar --numeric-owner --exclude='./var/cache/apt/archives/*.deb' --exclude='./var/cache/apt/*.bin' \
-            -I 'gzip -1' -cf "$tarball.partial" -C "$folder" . &&
-            mv "$tarball.partial" "$tarball" ||
-            { rm -f "$tarball.partial"; echo "the $release root: cannot write $tarball" >&2; return 1; }
-    fi
     return 0
 }
 
-# root_locked RELEASE COMMAND...: COMMAND run holding RELEASE's lock, with
-# what a caller killed while holding it left behind removed first.
-root_locked() {
-    local release=$1 lock
+# root_pack RELEASE FOLDER TARBALL: TARBALL made again from the root in
+# FOLDER where root_changed says it changed: gzip -1 for a .tar.gz, zstd
+# for a .tar.zst, both fast, as a root is unpacked far more often than
+# made; the packages (kept beside) and apt's caches (made again by the
+# next update) left out.
+root_pack() {
+    local release=$1 folder=$2 tarball=$3 compress='gzip -1'
+    [ -n "$root_changed" ] || return 0
+    echo "the $release root: changed, ${tarball##*/} made again" >&2
+    case $tarball in *.zst) compress='zstd -T0 -q' ;; esac
+    tar --numeric-owner --exclude='./var/cache/apt/archives/*.deb' --exclude='./var/cache/apt/*.bin' \
+        -I "$compress" -cf "$tarball.partial" -C "$folder" . && mv "$tarball.partial" "$tarball" ||
+        { rm -f "$tarball.partial"; echo "the $release root: cannot write $tarball" >&2; return 1; }
+}
+
+# root_fresh RELEASE FOLDER: FOLDER (new or empty) holds an up-to-date
+# root of RELEASE, from its tarball or else from debootstrap, and the
+# tarball is made again where that changed anything. The caller holds
+# RELEASE's lock.
+root_fresh() {
+    local tarball=$roots_folder/$1.tar.gz
+    root_changed=""
+    root_fetch "$1" "$2" "$tarball" && root_update "$1" "$2" && root_pack "$1" "$2" "$tarball"
+}
+
+# root_tarball_name_with RELEASE PACKAGE...: where the tarball of
+# RELEASE's root with PACKAGEs installed is kept, named by their names.
+root_tarball_name_with() {
+    local release=$1
     shift
-    [ "$(id -u)" -eq 0 ] || { echo "the $release root: chroot and mounts need root" >&2; return 1; }
+    echo "$roots_folder/$release-with-$(printf '%s\n' "$@" | sort -u | sha256sum | cut -c1-12).tar.zst"
+}
+
+# root_fresh_with RELEASE FOLDER PACKAGE...: FOLDER (new or empty) holds
+# an up-to-date root of RELEASE with PACKAGEs installed, from its own
+# tarball, or else from the clean root's with them installed; its tarball
+# made again where that changed anything. The caller holds its lock.
+root_fresh_with() {
+    local release=$1 folder=$2 tarball
+    shift 2
+    tarball=$(root_tarball_name_with "$release" "$@")
+    root_changed=""
+    if [ -s "$tarball" ]; then
+        root_fetch "$release" "$folder" "$tarball" && root_update "$release" "$folder" || return 1
+    else
+        root_locked "$release" root_fresh "$release" "$folder" || return 1
+        echo "the $release root: installing $* into a copy, kept as a tarball of its own" >&2
+        in_root "$folder" apt-get install -qq -y "$@" >/dev/null ||
+            { echo "the $release root: apt-get cannot install $*" >&2; return 1; }
+        root_changed=yes
+    fi
+    root_pack "$release" "$folder" "$tarball"
+}
+
+# root_locked NAME COMMAND...: COMMAND run holding the lock of NAME's
+# tarball (a release's, or a release's with packages), with what a caller
+# killed while holding it left behind removed first.
+root_locked() {
+    local name=$1 lock
+    shift
+    [ "$(id -u)" -eq 0 ] || { echo "the ${name%%-with-*} root: chroot and mounts need root" >&2; return 1; }
     mkdir -p "$roots_folder" || return 1
-    exec {lock}>"$roots_folder/.$release.lock"
+    exec {lock}>"$roots_folder/.$name.lock"
     flock "$lock" || { exec {lock}>&-; return 1; }
-    rm -rf "$roots_folder/.work-$release".*
+    rm -rf "$roots_folder/.work-$name".*
     "$@"
     local status=$?
     exec {lock}>&-
     return $status
+}
+
+# root_folder_fits FOLDER: whether a root can be made in FOLDER, saying
+# why not.
+root_folder_fits() {
+    case $1 in
+    "" | /) echo "release-root.sh: '$1' is no folder for a root" >&2; return 1 ;;
+    esac
+    # A tmpfs /tmp is often mounted so: nothing in the root could run.
+    if findmnt -n -o OPTIONS --target "$1" | tr ',' '\n' | grep -qx noexec; then
+        echo "release-root.sh: $1 is on a file system mounted noexec, where a root cannot run" >&2
+        return 1
+    fi
 }
 
 # root_unpack RELEASE FOLDER: FOLDER holds a fresh, up-to-date root of
@@ -227,24 +295,36 @@ root_unpack() (
     release=$1 folder=$2 made=""
     trap '[ -n "$made" ] || rm -rf "$folder"' EXIT
     trap 'exit 1' INT TERM HUP
-    case $folder in
-    "" | /) echo "root_unpack: $folder is no folder for a root" >&2; exit 1 ;;
-    esac
-    rm -rf "$folder" && mkdir -p "$folder" || exit 1
-    # A tmpfs /tmp is often mounted so: nothing in the root could run.
-    if findmnt -n -o OPTIONS --target "$folder" | tr ',' '\n' | grep -qx noexec; then
-        echo "root_unpack: $folder is on a file system mounted noexec, where a root cannot run" >&2
-        exit 1
-    fi
+    rm -rf "$folder" && mkdir -p "$folder" && root_folder_fits "$folder" || exit 1
     root_locked "$release" root_fresh "$release" "$folder" || exit 1
     made=yes
 )
 
-# root_fresh_in_work RELEASE: root_fresh in a new work folder in the
-# roots folder, named in root_work for the caller's clean-up. Named after the
-# lock is taken, as the lock's holder removes those a killed caller left.
-root_fresh_in_work() {
-    root_work=$(mktemp -d "$roots_folder/.work-$1.XXXXXX") && root_fresh "$1" "$root_work"
+# root_unpack_with RELEASE FOLDER PACKAGE...: FOLDER holds a fresh,
+# up-to-date root of RELEASE with PACKAGEs installed, kept as a tarball of
+# its own named by the packages' names (zstd unpacks a root this large in
+# a fraction of gzip's time); or, where it could not be made, is not
+# there at all.
+root_unpack_with() (
+    release=$1 folder=$2 made=""
+    shift 2
+    trap '[ -n "$made" ] || rm -rf "$folder"' EXIT
+    trap 'exit 1' INT TERM HUP
+    rm -rf "$folder" && mkdir -p "$folder" && root_folder_fits "$folder" || exit 1
+    name=$(root_tarball_name_with "$release" "$@")
+    name=${name##*/}
+    root_locked "${name%.tar.zst}" root_fresh_with "$release" "$folder" "$@" || exit 1
+    made=yes
+)
+
+# root_in_work NAME COMMAND RELEASE ARGUMENT...: COMMAND RELEASE FOLDER
+# ARGUMENT..., FOLDER a new work folder in the roots folder, named after
+# NAME's lock, which the caller holds, and kept in root_work for its
+# clean-up: the lock's holder removes those a killed caller left.
+root_in_work() {
+    local name=$1 command=$2 release=$3
+    shift 3
+    root_work=$(mktemp -d "$roots_folder/.work-$name.XXXXXX") && "$command" "$release" "$root_work" "$@"
 }
 
 # root_tarball RELEASE: prints the tarball of RELEASE's root, made by
@@ -254,6 +334,20 @@ root_tarball() (
     release=$1 root_work=""
     trap '[ -z "$root_work" ] || rm -rf "$root_work"' EXIT
     trap 'exit 1' INT TERM HUP
-    root_locked "$release" root_fresh_in_work "$release" || exit 1
+    root_locked "$release" root_in_work "$release" root_fresh "$release" || exit 1
     echo "$roots_folder/$release.tar.gz"
+)
+
+# root_tarball_with RELEASE PACKAGE...: prints the up-to-date tarball of
+# RELEASE's root with PACKAGEs installed (root_unpack_with).
+root_tarball_with() (
+    release=$1 root_work=""
+    shift
+    trap '[ -z "$root_work" ] || rm -rf "$root_work"' EXIT
+    trap 'exit 1' INT TERM HUP
+    tarball=$(root_tarball_name_with "$release" "$@")
+    name=${tarball##*/}
+    name=${name%.tar.zst}
+    root_locked "$name" root_in_work "$name" root_fresh_with "$release" "$@" || exit 1
+    echo "$tarball"
 )

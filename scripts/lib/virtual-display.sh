@@ -52,6 +52,11 @@ stop_virtual_display() {
     return 0
 }
 
+# screen_shot FILE: what the screen shows, as xwd takes it, into FILE. A
+# script whose server keeps no picture in its root window (XWayland's)
+# defines its own.
+screen_shot() { xwd -root -silent -out "$1"; }
+
 # wait_for_demo_window PID: waits up to ten seconds for the window of the
 # demo running as PID, then for it to draw (wait_for_drawing). Returns 1
 # if the demo ends first, no window appears or nothing is drawn.
@@ -76,11 +81,11 @@ wait_for_demo_window() {
 wait_for_drawing() {
     local pid=$1 _ shots status=1
     shots=$(mktemp -d)
-    xwd -root -silent -out "$shots/first"
+    screen_shot "$shots/first"
     for _ in $(seq 50); do
         sleep 0.2
         kill -0 "$pid" 2>/dev/null || break
-        xwd -root -silent -out "$shots/now"
+        screen_shot "$shots/now"
         if ! cmp -s "$shots/first" "$shots/now"; then
             sleep 0.5
             status=0

@@ -10,8 +10,10 @@
 # Reads COLOUR_BANDS and FRAME_MATCH (paths of the program and the
 # screenshot checker), KEY_LOG, the preloaded key logger
 # (tests/x11/key_log.c), for the cases that count key presses, and
-# HOLD_INPUT, the input holder (tests/x11/hold_input.c). SDL_LIBRARY_DIR, when set, is put in front of the
-# program's library path so that another SDL 1.2 library is the one run.
+# HOLD_INPUT, the input holder (tests/x11/hold_input.c). SDL_LIBRARY_DIR,
+# when set, is put in front of the program's library path so that another
+# SDL 1.2 library is the one run; SDL_FLAVOUR, when set, names the one
+# the run tests (expect_named_library).
 
 . "$(dirname "${BASH_SOURCE[0]}")/test-lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/virtual-display.sh"
@@ -52,6 +54,18 @@ sdl_flavour() {
     sdl12-compat*) echo compat ;;
     *) echo classic ;;
     esac
+}
+
+# expect_named_library: the case fails unless the demo runs on the SDL
+# 1.2 that SDL_FLAVOUR names (classic or compat), where it names one,
+# and SDL_LIBRARY_DIR, where set, holds a library: a run that names one
+# library must test no other.
+expect_named_library() {
+    [ -z "${SDL_LIBRARY_DIR:-}" ] || [ -f "$SDL_LIBRARY_DIR/libSDL-1.2.so.0" ] ||
+        fail "SDL_LIBRARY_DIR ($SDL_LIBRARY_DIR) holds no libSDL-1.2.so.0"
+    [ -z "${SDL_FLAVOUR:-}" ] || [ "$(sdl_flavour)" = "$SDL_FLAVOUR" ] ||
+        fail "the demo runs on the $(sdl_flavour) SDL 1.2, not the $SDL_FLAVOUR one named:" \
+            "$(LD_LIBRARY_PATH=$library_path ldd "$COLOUR_BANDS" | grep libSDL-1.2)"
 }
 
 start_xvfb() {
@@ -114,10 +128,11 @@ expect_mode() {
 }
 
 # Starts the demo in the background with the given arguments, its output
-# kept in $work/out and $work/err, and waits for its window.
+# kept in $work/out and $work/err, and waits for its window, or as the
+# function demo_appears names, where a script sets it, waits.
 start_demo() {
     SDL_AUDIODRIVER=dummy demo "$@" >"$work/out" 2>"$work/err" &
-    follow_demo $!
+    follow_demo $! "" "${demo_appears:-}"
 }
 
 # start_demo_counting_keys: starts the demo as start_demo does, with the
@@ -192,9 +207,9 @@ hold_space() {
     expect_held_keys_as_one_press
     xset r on r rate 250 30 || fail "xset cannot set the key repeat"
     before=$(key_downs 32)
-    xdotool keydown space
+    key_down space
     sleep "$1"
-    xdotool keyup space
+    key_up space
     sleep 0.3
     [ "$(key_downs 32)" -eq $((before + 1)) ] ||
         fail "Space held $1 s came as $(($(key_downs 32) - before)) presses"
@@ -302,15 +317,20 @@ hold_input_elsewhere() {
 # Sends a signal to the running demo.
 signal() { kill -s "$1" "$demo_pid" || fail "cannot send $1"; }
 
+# key KEY..., key_down KEY, key_up KEY: presses, holds and lets go of
+# keys, as xdotool names them, on the display; a script whose keys go
+# another way defines its own.
 key() { xdotool key --clearmodifiers "$@"; }
+key_down() { xdotool keydown "$1"; }
+key_up() { xdotool keyup "$1"; }
 
-# shot NAME: the whole screen, as xwd takes it, in $work/NAME.xwd. xwd
-# reads each window of another visual on its own, and fails on one the
-# library replaces meanwhile: three tries.
+# shot NAME: the whole screen, as xwd takes it (screen_shot), in
+# $work/NAME.xwd. xwd reads each window of another visual on its own, and
+# fails on one the library replaces meanwhile: three tries.
 shot() {
     local _
     for _ in 1 2 3; do
-        xwd -root -silent -out "$work/$1.xwd" && return 0
+        screen_shot "$work/$1.xwd" && return 0
         sleep 0.5
     done
     fail "xwd failed"

@@ -11,8 +11,16 @@
 expect_hardened() {
     local program=$1 out pads
     shift
-    needs hardening-check objdump
-    out=$(hardening-check --nocfprotection "$@" "$program" 2>&1) || fail "hardening-check: $out"
+    needs hardening-check objdump readelf
+    local skipped=(--nocfprotection)
+    # A hardening-check that looks for branch protection looks for
+    # AArch64's marks (BTI, PAC) in every program, and a program for any
+    # other processor has none to carry: asked of AArch64's only.
+    if hardening-check --nocfprotection "$@" "$program" 2>&1 | grep -q '^ *Branch Protection:' &&
+        ! readelf -h "$program" | grep -q 'Machine: *AArch64'; then
+        skipped+=(--nobranchprotection)
+    fi
+    out=$(hardening-check "${skipped[@]}" "$@" "$program" 2>&1) || fail "hardening-check: $out"
     echo "$out"
     if [ "$(uname -m)" = x86_64 ]; then
         pads=$(objdump -d "$program" | grep -c 'endbr64')

@@ -6,12 +6,11 @@
 #   check-package.sh --list | check-package.sh CASE FOLDER
 #
 # FOLDER holds what scripts/package made: colour-bands_*.dsc, .tar.xz,
-# .deb and .changes. The depends case reads SDL12_COMPAT_FOLDER, the
-# folder scripts/fetch-sdl12-compat fetched the SDL2-based SDL 1.2's
-# packages into. The autopkgtest and piuparts cases run as root only: the
-# one installs the package on this machine for the time of the test, the
-# other builds a clean system from the package registry apt uses here.
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# .deb and .changes. The depends case reads apt's package lists. The
+# autopkgtest and piuparts cases run as root only: the one installs the
+# package on this machine for the time of the test, the other builds a
+# clean system from the package registry apt uses here.
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/tests/lib/test-lib.sh"
@@ -70,9 +69,13 @@ depends_accepts() {
 
 # The source and both binary packages, pedantic tags shown; errors and
 # warnings fail, and lintian's own notes on running as root do not. An
-# override would carry a one-line reason above it.
+# override would carry a one-line reason above it. The package follows
+# the policy of unstable, where it is uploaded, and a lintian older than
+# that policy says so (newer-standards-version), of the policy alone.
+lintian_here() { lintian --pedantic --fail-on error,warning --suppress-tags newer-standards-version "$@"; }
+
 case_lintian() {
-    out=$(lintian --pedantic --fail-on error,warning "$changes" 2>&1)
+    out=$(lintian_here "$changes" 2>&1)
     status=$?
     echo "$out"
     [ "$status" -eq 0 ] || fail "lintian found errors or warnings"
@@ -102,30 +105,50 @@ case_manual_page() {
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$work/page.txt") ||
         fail "man failed: $out"
     [ -z "$out" ] || fail "man warns: $out"
+    # groff may justify a line with more than one space between two
+    # words: each run of blanks is read as one.
+    tr -s '[:blank:]' ' ' <"$work/page.txt" >"$work/words.txt"
     for text in 'Photosensitivity warning' 'Space' 'Escape' 'EXIT STATUS' 'Unable to init SDL:' 'Unable to set 640x480 video:' \
         'SDL_VIDEODRIVER' 'SDL_AUDIODRIVER' 'DISPLAY'; do
-        grep -qF -- "$text" "$work/page.txt" || fail "the manual page does not mention $text"
+        grep -qF -- "$text" "$work/words.txt" || fail "the manual page does not mention $text"
     done
     version=$(dpkg-deb -f "$deb" Version)
-    grep -qF "colour-bands $version" "$work/page.txt" || fail "the manual page is not of version $version"
+    grep -qF "colour-bands $version" "$work/words.txt" || fail "the manual page is not of version $version"
 }
 
+# The SDL clause of Depends takes every SDL 1.2 this release has for it:
+# the package whose library the packaged program loads here, at its
+# installed version, and each package apt's lists offer under a name
+# the clause gives, at its version or at the version it provides (on
+# Debian 12 the SDL2-based library's shim package provides the classic
+# one's name; later releases call the SDL2-based one by that name).
 case_depends() {
     echo "Depends: $(dpkg-deb -f "$deb" Depends)"
-    classic=$(dpkg-query -W -f='${Version}' libsdl1.2debian 2>/dev/null) ||
-        fail "the classic SDL 1.2 is not installed here to check against"
-    depends_accepts libsdl1.2debian "$classic" || fail "Depends refuses the classic SDL 1.2 $classic"
-    # The SDL2-based library's shim package stands in for the classic one.
-    [ -n "${SDL12_COMPAT_FOLDER:-}" ] ||
-        skip "SDL12_COMPAT_FOLDER names no folder of the SDL2-based SDL 1.2's packages (scripts/fetch-sdl12-compat)"
-    shim=$(first_file "$SDL12_COMPAT_FOLDER"/libsdl1.2-compat-shim_*.deb)
-    [ -f "$shim" ] || fail "no libsdl1.2-compat-shim package in $SDL12_COMPAT_FOLDER"
-    provided=$(dpkg-deb -f "$shim" Provides | tr ',' '\n' | grep 'libsdl1.2debian') ||
-        fail "the shim package provides no libsdl1.2debian"
-    # shellcheck disable=SC2001 # a group of the pattern is kept
-    provided_version=$(sed 's/.*(= \(.*\))/\1/' <<<"$provided")
-    depends_accepts libsdl1.2debian "$provided_version" ||
-        fail "Depends refuses the SDL2-based SDL 1.2 (its shim provides $provided)"
+    local library owner version clause name
+    library=$(ldd "$work/root/usr/games/colour-bands" | sed -n 's/^.*libSDL-1\.2[^ ]* => \(.*\) (0x[0-9a-f]*)$/\1/p')
+    [ -n "$library" ] || fail "no SDL 1.2 is installed here to check against"
+    owner=$(dpkg-query -S "$(readlink -f "$library")" 2>/dev/null | sed 's/:.*//; s/, .*//') ||
+        fail "no package holds $library"
+    version=$(dpkg-query -W -f='${Version}' "$owner") || fail "$owner is not installed"
+    depends_accepts "$owner" "$version" || fail "Depends refuses the installed $owner $version"
+    echo "accepts the installed $owner $version"
+    clause=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -i 'sdl')
+    for name in $(tr '|' '\n' <<<"$clause" | sed 's/^ *//; s/ .*//'); do
+        while read -r version offered; do
+            depends_accepts "$name" "$version" || fail "Depends refuses $offered, which apt offers as $name $version"
+            echo "accepts $offered, as $name $version"
+        done < <(offered_as "$name")
+    done
+}
+
+# offered_as NAME: "VERSION PACKAGE" for the package NAME at its
+# candidate version, and for each package that provides NAME, the version
+# it provides it at (nothing, where it gives none), by apt's lists.
+offered_as() {
+    apt-cache policy "$1" 2>/dev/null | awk -v name="$1" '/^ *Candidate: / && $2 != "(none)" { print $2, name " " $2 }'
+    apt-cache showpkg "$1" 2>/dev/null |
+        awk '/^Reverse Provides:/ { p = 1; next }
+             p && NF >= 2 { v = ""; if ($3 == "(=") { v = $4; sub(/\)$/, "", v) }; print (v == "" ? "none" : v), $1 " " $2 }'
 }
 
 case_appstream() {
@@ -169,7 +192,7 @@ case_builds_in_a_fresh_clone() {
     local left
     left=$(git -C "$work/colour-bands" status --porcelain)
     [ -z "$left" ] || fail "the build left behind, untracked: $left"
-    lintian --pedantic --fail-on error,warning "$work"/colour-bands_*.changes ||
+    lintian_here "$work"/colour-bands_*.changes ||
         fail "lintian finds something in the used clone's build"
     echo "lintian finds nothing; git sees nothing left behind"
 }

@@ -4,7 +4,7 @@
 # case a run (tests/lib/test-lib.sh):
 #
 #   check-release.sh --list | check-release.sh CASE FOLDER
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/tests/lib/test-lib.sh"

@@ -6,7 +6,7 @@
 #   check-windows-zip.sh --list | check-windows-zip.sh CASE FOLDER
 #
 # FOLDER holds colour-bands-*-windows-x86_64.zip.
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/tests/lib/test-lib.sh"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that the same sources give the same bytes: clones this checkout's
-# last commit into another folder, one whose path has spaces, and makes
-# what "scripts/package KIND" makes there, later and in another time zone,
-# then compares each file it made with the file of that name in FOLDER,
+# last commit into another folder, one whose path has spaces, its files
+# dated a day before that commit (as a checkout's are that was made
+# before the last commits came), and makes what "scripts/package KIND"
+# makes there, later and in another time zone, then compares each file it made with the file of that name in FOLDER,
 # made from this checkout.
 #
 #   same-bytes.sh KIND FOLDER
@@ -21,6 +22,8 @@ begin_test
 
 clone="$work/a folder with spaces/colour-bands clone"
 git clone --quiet "$root" "$clone" || fail "cannot clone $root"
+a_day_before=$(($(git -C "$clone" log -1 --format=%ct) - 86400))
+(cd "$clone" && git ls-files -z | xargs -0 touch -h -d "@$a_day_before") || fail "cannot date the clone's files"
 TZ=Pacific/Kiritimati bash "$clone/scripts/package" "$kind" "$work/again" >"$work/made" 2>"$work/log" ||
     { tail -n 20 "$work/log"; fail "scripts/package $kind failed in the clone"; }
 [ -s "$work/made" ] || fail "scripts/package $kind named nothing it made"
@@ -30,4 +33,4 @@ while read -r made; do
     cmp "$folder/$name" "$made" || fail "$name differs between the two builds"
     echo "same bytes: $name"
 done <"$work/made"
-echo "PASS: the same bytes from a clone in a folder with spaces, later, in another time zone"
+echo "PASS: the same bytes from a clone in a folder with spaces, its files older, later, in another time zone"

@@ -12,9 +12,11 @@
 # one has no Wayland driver: skipped); xwayland_* ones through XWayland,
 # as both libraries do where DISPLAY is set too, on either library.
 # Reads what tests/lib/demo-lib.sh reads.
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
+
+before_case() { expect_named_library; }
 
 # start_compositor: Xvfb at 640 x 480, the pointer in its bottom right
 # corner, and Weston's kiosk shell on it (every window full screen, no

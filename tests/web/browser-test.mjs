@@ -509,6 +509,24 @@ const cases = {
     await expectMoving(page);
     expectExactFrame(await readCanvas(page), startedAt);
   },
+  // A runtime that calls none of the page's main-loop hooks, as newer
+  // Emscriptens' do not (theirs are their own): the page still hears that
+  // the program runs, from the program, and the program still takes its
+  // two keys.
+  async runs_on_a_runtime_without_main_loop_hooks(browser) {
+    const folder = siteCopy("no-main-loop-hooks", (file) => file.startsWith("colour-bands.js."));
+    const runtime = join(folder, "colour-bands.js");
+    writeFileSync(runtime, readFileSync(runtime, "utf8").replace(/\b(pre|post)MainLoop\b/g, "$1MainLoopOfItsOwn"));
+    const { page, startedAt } = await openPage(browser, { folder });
+    if ((await statusText(page)) !== "Running.")
+      fail(`the page says "${await statusText(page)}" while running with the focus`);
+    await page.keyboard.press(space);
+    await expectPausedOnAFrame(page, startedAt);
+    if ((await statusText(page)) !== "Paused.")
+      fail(`the page says "${await statusText(page)}" while paused`);
+    await page.keyboard.press("Escape");
+    await expectEndedWithStatus0(page);
+  },
   async space_pauses_and_resumes(browser) {
     // The status line says so too, as it changes.
     const { page, startedAt } = await openPage(browser);
@@ -799,8 +817,9 @@ const cases = {
   },
   async wasm_network_failure(browser) {
     // The program file's request dropped by the network, as a lost
-    // connection drops it: no answer at all.
-    await expectCannotStart(browser, { dropWasm: true }, "could not be fetched", /TypeError/);
+    // connection drops it: no answer at all. A runtime rejects its fetch
+    // (TypeError) or, trying it again another way, aborts.
+    await expectCannotStart(browser, { dropWasm: true }, "could not be fetched", /TypeError|Aborted\(/);
   },
   // A browser asking for reduced motion: the page waits, with its
   // warning, until Start; then it runs as anywhere else.

@@ -7,8 +7,9 @@
 #
 # Reads WINDOWS_PACKAGE_FOLDER (where scripts/package windows put the
 # zip), WINE (the loader; the prefix and Wine's settings come from the
-# environment), FRAME_MATCH and WM_CLOSE (tests/lib/demo-lib.sh).
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# environment), WINESERVER (Wine's server, which the loader starts too),
+# FRAME_MATCH and WM_CLOSE (tests/lib/demo-lib.sh).
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
@@ -16,7 +17,8 @@ set -u
 # (of $work) from the zip that scripts/package windows made in
 # WINDOWS_PACKAGE_FOLDER, run under Wine (WINE, the loader, with
 # the prefix and settings the test's environment gives) with SDL's GDI
-# driver; Wine's server is ended with the session.
+# driver; Wine's server is ended with the session, so that the next case
+# meets none of its state (the screen's size it last saw, for one).
 use_windows_program() {
     local zip folder=$work/${1:-zip}
     zip=$(first_file "${WINDOWS_PACKAGE_FOLDER:?}"/colour-bands-*-windows-x86_64.zip)
@@ -25,8 +27,9 @@ use_windows_program() {
     COLOUR_BANDS=$(ls "$folder"/*/colour-bands.exe)
     [ -f "$COLOUR_BANDS" ] || fail "no colour-bands.exe in the zip"
     RUNNER=${WINE:?}
+    [ -x "${WINESERVER:-}" ] || fail "no Wine server (WINESERVER is '${WINESERVER:-}')"
     export SDL_VIDEODRIVER=windib
-    at_session_end="${WINE%/*}/wineserver -k"
+    at_session_end="$WINESERVER -k"
 }
 
 # expect_failure_window: the Windows program, started with a video driver
@@ -101,6 +104,45 @@ case_non_ascii_folder() {
     expect_paused_on_a_frame
     key Escape
     expect_exit 10 0
+}
+
+# screen_size: the screen's size as RandR gives it, such as 1024x768.
+# Wine sets the mode through RandR's outputs, which XFree86-VidMode, the
+# classic library's own way on X11 (expect_mode), does not see.
+screen_size() { xrandr 2>/dev/null | sed -n 's/.* current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
+
+# expect_screen_size SIZE WHEN: the screen is SIZE within ten seconds,
+# or the case fails saying WHEN it was not: Wine may set the mode a
+# moment after the window is up.
+expect_screen_size() {
+    local _
+    for _ in $(seq 50); do
+        [ "$(screen_size)" = "$1" ] && return 0
+        sleep 0.2
+    done
+    fail "the screen is at $(screen_size) $2, not $1"
+}
+
+# A screen larger than 640 x 480 whose mode can change (Xorg's dummy
+# driver at 1024 x 768), with no window manager, as on Windows: the
+# program switches it to 640 x 480 and shows the exact frame on all of
+# it, and Escape and Alt+F4 each give the screen its own mode back.
+case_full_screen_on_a_larger_screen() {
+    needs_xorg
+    needs xrandr
+    use_windows_program
+    start_xorg
+    expect_screen_size 1024x768 "before it starts"
+    local how
+    for how in Escape alt+F4; do
+        start_demo
+        expect_screen_size 640x480 "while it runs"
+        key space
+        expect_paused_on_a_frame
+        key "$how"
+        expect_exit 10 0
+        expect_screen_size 1024x768 "after $how"
+    done
 }
 
 run_case "$@"

@@ -5,11 +5,15 @@
 #
 #   desktop.sh --list | desktop.sh CASE
 #
-# Reads WINDOW_MANAGER, xfwm4 (Xfce's) or mutter (GNOME's, in X11 mode),
-# and what e2e.sh reads (tests/lib/demo-lib.sh).
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# Reads WINDOW_MANAGER, xfwm4 (Xfce's) or mutter (GNOME's), and what e2e.sh
+# reads (tests/lib/demo-lib.sh). mutter runs as this release's GNOME runs
+# it (tests/lib/mutter-session.sh): the window manager of Xvfb where it
+# can still be one, else a headless Wayland compositor, the program its
+# XWayland's client, its keys through mutter; GNOME_SESSION=wayland asks
+# for that where mutter can be both.
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
-. "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/mutter-session.sh"
 
 # start_window_manager: the window manager, as a session starts it, on
 # the display; the case fails if it does not take over within 15 s. One
@@ -54,23 +58,27 @@ launch_window_manager() {
     return 1
 }
 
-# start_session_bus: a D-Bus session bus, as every desktop session has,
-# where xfwm4 finds its settings (xfconf). mutter goes without: given a
-# bus with none of the rest of a GNOME session on it, it stops taking
-# its own key bindings, Alt+F4 among them.
-start_session_bus() {
-    DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid") ||
-        fail "no D-Bus session bus"
-    export DBUS_SESSION_BUS_ADDRESS
-    # shellcheck disable=SC2016 # expanded when the clean-up runs
-    when_finished 'kill "$(cat "$work/bus.pid")" 2>/dev/null'
+# The desktop's session, x11 or wayland (gnome_session): xfwm4's is X11.
+desktop_session() {
+    if [ "${WINDOW_MANAGER:?}" = mutter ]; then gnome_session; else echo x11; fi
 }
 
+# xfwm4 finds its settings (xfconf) on the session bus. mutter on an X
+# server goes without: given a bus with none of the rest of a GNOME
+# session on it, it stops taking its own key bindings, Alt+F4 among them.
 before_case() {
+    expect_named_library
     needs "${WINDOW_MANAGER:?}" wmctrl xset dbus-daemon
-    start_xvfb 640x480
-    if [ "$WINDOW_MANAGER" = xfwm4 ]; then start_session_bus; fi
-    start_window_manager
+    session=$(desktop_session)
+    case $session in
+    x11)
+        start_xvfb 640x480
+        if [ "$WINDOW_MANAGER" = xfwm4 ]; then start_session_bus; fi
+        start_window_manager
+        ;;
+    wayland) start_gnome_wayland ;;
+    *) skip "this $WINDOW_MANAGER can be neither an X window manager nor a headless Wayland compositor" ;;
+    esac
 }
 
 # What the window manager showed, for a case that failed.
@@ -119,18 +127,14 @@ case_window_manager_close() {
     expect_clean_exit 5
 }
 
+# On an X server the classic library takes the keyboard in full screen;
+# a Wayland compositor gives XWayland's clients no such grab, and Alt+F4
+# reaches it from either library.
 case_alt_f4() {
-    [ "$(sdl_flavour)" = classic ] &&
+    [ "$session" = x11 ] && [ "$(sdl_flavour)" = classic ] &&
         skip "the classic library takes the keyboard in full screen: Alt+F4 never reaches the window manager"
     start_demo
-    # mutter takes its key bindings a moment after it takes over the
-    # display: pressed again each second until it ends the demo.
-    local _
-    for _ in $(seq 10); do
-        key alt+F4
-        sleep 1
-        kill -0 "$demo_pid" 2>/dev/null || break
-    done
+    close_with_alt_f4
     expect_clean_exit 1
 }
 

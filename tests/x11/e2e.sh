@@ -7,16 +7,14 @@
 # Reads COLOUR_BANDS, FRAME_MATCH, WM_CLOSE and KEY_LOG (paths of the
 # program and the three helpers), and for the packaged_program case PACKAGE_FOLDER, where
 # scripts/package put the Debian package; SDL_LIBRARY_DIR, when set, is
-# the folder of the SDL 1.2 library to run it on (tests/lib/demo-lib.sh).
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# the folder of the SDL 1.2 library to run it on, SDL_FLAVOUR the one it
+# must be (tests/lib/demo-lib.sh).
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
-# A library folder named but not there would leave the system's to run.
-before_case() {
-    [ -z "${SDL_LIBRARY_DIR:-}" ] || [ -f "$SDL_LIBRARY_DIR/libSDL-1.2.so.0" ] ||
-        fail "SDL_LIBRARY_DIR ($SDL_LIBRARY_DIR) holds no libSDL-1.2.so.0"
-}
+# The library the run names, and no other.
+before_case() { expect_named_library; }
 
 case_pause_resume_escape() {
     start_xvfb 640x480
@@ -174,17 +172,61 @@ case_sighup_under_nohup() {
     expect_clean_exit 5
 }
 
-# A plain ssh login or a cron job: no DISPLAY at all.
-case_no_display() {
-    unset DISPLAY WAYLAND_DISPLAY
+# expect_readme_no_display_line WHY: the demo gave up as the README says
+# where no display can be had, saying WHY, with nothing on standard error
+# (Wayland's client library, asked for a compositor, would say there
+# that it found none).
+expect_readme_no_display_line() {
     expect_no_display_failure
+    [ -s "$work/err" ] && fail "the demo printed on standard error"
+    printf 'Unable to init SDL: No display found (%s)\n' "$1" | cmp -s - "$work/out" ||
+        fail "not the README's line, saying: $1"
+}
+
+# A cron job or a service: no DISPLAY, no session at all.
+case_no_display() {
+    unset DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR
+    expect_readme_no_display_line "DISPLAY is not set, and no Wayland session is named"
 }
 
 case_display_without_server() {
-    DISPLAY=$(unanswered_display)
-    unset WAYLAND_DISPLAY
-    expect_no_display_failure
+    export DISPLAY; DISPLAY=$(unanswered_display)
+    unset WAYLAND_DISPLAY XDG_RUNTIME_DIR
+    expect_readme_no_display_line "no X server answers on DISPLAY $DISPLAY"
 }
+
+# An ssh login without X: standard output a terminal, where the classic
+# library would otherwise draw the bands with characters. The terminal
+# (script's) carries standard error too.
+case_ssh_without_x() {
+    needs script
+    unset DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR
+    SSH_CONNECTION="192.0.2.1 50000 192.0.2.2 22" SDL_AUDIODRIVER=dummy timeout 20 \
+        script -qefc "$(printf '%q ' env LD_LIBRARY_PATH="$library_path" "$COLOUR_BANDS")" /dev/null \
+        </dev/null >"$work/terminal" 2>"$work/err"
+    exit_status=$?
+    tr -d '\r' <"$work/terminal" >"$work/out"
+    [ "$exit_status" -eq 1 ] || fail "exit status $exit_status, expected 1"
+    printf 'Unable to init SDL: No display found (DISPLAY is not set, and no Wayland session is named)\n' |
+        cmp -s - "$work/out" || fail "not the README's line alone on the terminal"
+    cat "$work/out"
+}
+
+# No XDG_RUNTIME_DIR, as under cron, ssh or a test bed, with no Wayland
+# session named or one that cannot be found without it: the demo draws on
+# X and says nothing, Wayland's client library not asked for a compositor.
+quiet_without_runtime_dir_case() {
+    start_xvfb 640x480
+    unset XDG_RUNTIME_DIR WAYLAND_SOCKET
+    if [ -n "$1" ]; then export WAYLAND_DISPLAY=$1; else unset WAYLAND_DISPLAY; fi
+    start_demo
+    key space
+    expect_paused_on_a_frame
+    key Escape
+    expect_clean_exit 5
+}
+case_no_runtime_dir() { quiet_without_runtime_dir_case ""; }
+case_no_runtime_dir_wayland_named() { quiet_without_runtime_dir_case wayland-0; }
 
 # Asked for by name, the driver that shows nothing is the user's choice.
 case_dummy_driver_by_name() {
@@ -197,19 +239,56 @@ case_dummy_driver_by_name() {
     expect_clean_exit 2
 }
 
-# However far start-up has got, a server gone ends the demo at once.
+# wait_for_start_moment MOMENT: returns once the demo, started as
+# demo_pid, has got as far as MOMENT in its start-up: "made" (its first
+# window is made, before SDL sets up how it draws into it: GL, where a
+# library takes it), "made+N" (that, and then N more looks at the
+# screen's windows, each a round trip of its own to the server while the
+# demo goes on), "shown" (the window is mapped) or "drawn" (the screen
+# changes). Fails if the demo ends first.
+wait_for_start_moment() {
+    local _ search=(--class colour-bands) looks=0
+    case $1 in
+    drawn)
+        wait_for_demo_window "$demo_pid" || fail "the demo ended before it drew"
+        return
+        ;;
+    shown) search=(--onlyvisible --class colour-bands) ;;
+    made+*) looks=${1#made+} ;;
+    esac
+    for _ in $(seq 1000); do
+        [ -n "$(xdotool search "${search[@]}" 2>/dev/null)" ] && break
+        kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before its window was ${1%+*}"
+        sleep 0.01
+    done
+    [ -n "$(xdotool search "${search[@]}" 2>/dev/null)" ] || fail "no window ${1%+*} after a thousand looks"
+    for _ in $(seq "$looks"); do
+        xdotool search --class colour-bands >/dev/null 2>&1
+    done
+}
+
+# However far start-up has got, a server gone, ended or killed, ends the
+# demo at once with status 1 and its line. From its window made to its
+# window shown, the SDL2-based library sets up its drawing: on GL, Mesa
+# read a reply that never came from a server just gone, and crashed.
 case_server_killed_during_start() {
-    for delay in 0 0.05 0.1 0.15 0.2 0.3 0.4 0.6; do
+    local moment sig=KILL
+    for moment in made made+1 made+2 made+3 made+4 made+6 made+8 made+10 made+12 made+14 made+16 \
+        made+20 made+24 made+28 made+32 made+40 made+48 shown shown drawn drawn; do
+        # Ended and killed in turn.
+        [ "$sig" = KILL ] && sig=TERM || sig=KILL
         start_xvfb 640x480
         SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
         demo_pid=$!
-        sleep "$delay"
-        stop_virtual_display
-        wait_for_exit "$demo_pid" 2 || fail "still runs 2 s after losing its display ${delay} s into start-up"
-        demo_pid=""
-        echo "killed after $delay s: status $exit_status $(cat "$work/out" "$work/err" | tr '\n' ' ')"
-        [ "$exit_status" -ne 0 ] || fail "status 0 after losing its display ${delay} s into start-up"
-        [ "$(grep -c '^colour-bands:' "$work/err")" -le 1 ] || fail "more than one line of its own on standard error"
+        wait_for_start_moment "$moment"
+        kill -s "$sig" "$virtual_display_pid"
+        wait "$virtual_display_pid" 2>/dev/null
+        virtual_display_pid=""
+        echo "SIG$sig to the server at $moment:"
+        expect_display_loss_exit
+        printf 'colour-bands: lost the connection to the display\n' | cmp -s - "$work/err" ||
+            fail "standard error is not the line alone"
+        echo "  status 1, $(cat "$work/err")"
     done
 }
 

@@ -4,8 +4,10 @@
  * the program to the file KEY_LOG_FILE names. The end-to-end tests count
  * the lines, whichever SDL 1.2 library runs beneath.
  *
- * At the first call, once the program has set its video mode, it also
- * asks SDL's own X connection, where SDL draws through X11, whether the
+ * At the first call, once the program has set its video mode, it logs
+ * "polling", which is how a case sees the program up where it has no X
+ * window to look for (drawing on a Wayland compositor). It also asks
+ * SDL's own X connection, where SDL draws through X11, whether the
  * server sends a held key as one press (XKB's detectable autorepeat), and
  * logs "detectable-autorepeat 1" or "detectable-autorepeat 0". With
  * KEY_LOG_REFUSED_REQUEST set, it then makes one request on that
@@ -68,6 +70,7 @@ int SDL_PollEvent(SDL_Event* event)
     static int (*next)(SDL_Event*);
     if (next == NULL) {
         *(void**)&next = dlsym(RTLD_NEXT, "SDL_PollEvent");
+        log_line("polling\n", 8);
         look_at_the_connection();
     }
     const int pending = next(event);

@@ -11,11 +11,14 @@
 # exact frame centred on the primary one, on the SDL2-based one its
 # scaled picture on the monitor it picks, alone. Reads what e2e.sh reads
 # (tests/lib/demo-lib.sh). The Xorg cases run only for root.
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
-before_case() { needs xrandr pamcut pamsumm pnmdepth xwdtopnm; }
+before_case() {
+    expect_named_library
+    needs xrandr pamcut pamsumm pnmdepth xwdtopnm
+}
 
 # screen_as_ppm NAME: the whole screen, as 8-bit binary PPM, in
 # $work/NAME.ppm.

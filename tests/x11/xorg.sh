@@ -8,7 +8,7 @@
 #
 # Reads what e2e.sh reads (tests/lib/demo-lib.sh). Xorg runs without a
 # console only for root: for anyone else the cases are skipped.
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
 
@@ -16,6 +16,7 @@ set -u
 # library is asked not to switch (its own window would cover the picture),
 # which monitors.sh checks.
 before_case() {
+    expect_named_library
     needs_xorg
     needs xvidtune wmctrl
     start_xorg
