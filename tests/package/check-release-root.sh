@@ -158,13 +158,15 @@ case_build() {
 
 # That release's lintian, every tag shown (pedantic, informational and
 # experimental ones too), on the source package and the binary upload,
-# finds nothing.
+# finds nothing; as in the debian stage, newer-standards-version aside:
+# the package follows the policy of unstable, where it is uploaded, which
+# an older release's lintian does not know.
 case_lintian() {
     apt_install lintian
     local arch
     arch=$(in_root "$folder" dpkg --print-architecture)
     in_root "$folder" runuser -u builder -- env HOME=/nonexistent \
-        lintian --pedantic -I -E --fail-on error,warning "/build/$dsc" "/build/colour-bands_${version}_$arch.changes" \
+        lintian --pedantic -I -E --fail-on error,warning --suppress-tags newer-standards-version "/build/$dsc" "/build/colour-bands_${version}_$arch.changes" \
         >"$work/lintian.log" 2>&1
     status=$?
     cat "$work/lintian.log"
