@@ -14,7 +14,7 @@
 # with the root's own tools and libraries: its build of the package, its
 # lintian, its autopkgtest, and the end-to-end cases of tests/x11/e2e.sh
 # on its SDL 1.2 and its Xvfb. Root only.
-# shellcheck disable=SC2317 # the case_ functions are called by name, by run_case
+# shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../lib/test-lib.sh"
