@@ -158,15 +158,23 @@ case_build() {
 
 # That release's lintian, every tag shown (pedantic, informational and
 # experimental ones too), on the source package and the binary upload,
-# finds nothing; as in the debian stage, newer-standards-version aside:
-# the package follows the policy of unstable, where it is uploaded, which
-# an older release's lintian does not know.
+# finds nothing, but for the tags of what Debian 12's tools still need
+# (debian/control says why, field by field): as in the debian stage,
+# newer-standards-version, as the package follows the policy of
+# unstable, where it is uploaded, which an older release's lintian does
+# not know; and the three pedantic tags of unstable's lintian on what
+# Debian 12 needs: debhelper compat 13 (Debian 12's debhelper has no 14),
+# the Priority field (Debian 12's lintian warns without it) and
+# Rules-Requires-Root (without it Debian 12's dpkg builds as root).
+kept_for_debian_12=newer-standards-version,package-uses-old-debhelper-compat-version
+kept_for_debian_12+=,redundant-priority-optional-field,redundant-rules-requires-root-no-field
 case_lintian() {
     apt_install lintian
     local arch
     arch=$(in_root "$folder" dpkg --print-architecture)
     in_root "$folder" runuser -u builder -- env HOME=/nonexistent \
-        lintian --pedantic -I -E --fail-on error,warning --suppress-tags newer-standards-version "/build/$dsc" "/build/colour-bands_${version}_$arch.changes" \
+        lintian --pedantic -I -E --fail-on error,warning --suppress-tags "$kept_for_debian_12" \
+        "/build/$dsc" "/build/colour-bands_${version}_$arch.changes" \
         >"$work/lintian.log" 2>&1
     status=$?
     cat "$work/lintian.log"
