@@ -172,8 +172,15 @@ case_lintian() {
     apt_install lintian
     local arch
     arch=$(in_root "$folder" dpkg --print-architecture)
+    # Only the tags this lintian knows: an older one stops at a tag name
+    # it has not got yet.
+    local known tag suppressed=""
+    known=$(in_root "$folder" lintian-explain-tags --list-tags) || fail "lintian lists no tags"
+    for tag in ${kept_for_debian_12//,/ }; do
+        grep -qFx "$tag" <<<"$known" && suppressed+=${suppressed:+,}$tag
+    done
     in_root "$folder" runuser -u builder -- env HOME=/nonexistent \
-        lintian --pedantic -I -E --fail-on error,warning --suppress-tags "$kept_for_debian_12" \
+        lintian --pedantic -I -E --fail-on error,warning ${suppressed:+--suppress-tags "$suppressed"} \
         "/build/$dsc" "/build/colour-bands_${version}_$arch.changes" \
         >"$work/lintian.log" 2>&1
     status=$?
