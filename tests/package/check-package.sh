@@ -33,7 +33,14 @@ unpack_source() {
 }
 
 # The Debian release this machine runs, as apt names it.
-this_release() { . /etc/os-release && echo "${VERSION_CODENAME:?}"; }
+# The release apt takes Debian from here, by apt's own name for it:
+# /etc/os-release names unstable by the release to come (forky), which
+# the archive serves as sid.
+this_release() {
+    # shellcheck disable=SC2016 # apt's own placeholders
+    apt-get indextargets --format '$(RELEASE) $(REPO_URI) $(TARGET_OF)' |
+        awk '$3 == "deb" && $2 ~ /^https?:/ && $2 !~ /security/ && $1 !~ /-/ { print $1; exit }'
+}
 
 # relation_holds "NAME (OP VERSION)" NAME VERSION: whether a package NAME
 # at VERSION (installed, or provided at that version) satisfies it.
