@@ -232,7 +232,8 @@ e2e() {
 
 # The program's main cases: the exact paused frame and the keys, a
 # window close, the signals, the display lost while it runs and during
-# start-up, and no display.
+# start-up, no display in its three forms, and no XDG_RUNTIME_DIR with a
+# Wayland session named or none: the program's own lines alone.
 case_e2e_pause_resume_escape() { e2e pause_resume_escape; }
 case_e2e_shift_escape() { e2e shift_escape; }
 case_e2e_hold_space() { e2e hold_space; }
@@ -245,5 +246,8 @@ case_e2e_client_killed() { e2e client_killed; }
 case_e2e_server_killed_during_start() { e2e server_killed_during_start; }
 case_e2e_no_display() { e2e no_display; }
 case_e2e_display_without_server() { e2e display_without_server; }
+case_e2e_ssh_without_x() { e2e ssh_without_x; }
+case_e2e_no_runtime_dir() { e2e no_runtime_dir; }
+case_e2e_no_runtime_dir_wayland_named() { e2e no_runtime_dir_wayland_named; }
 
 run_case "$@"
