@@ -263,9 +263,12 @@ window.addEventListener("unhandledrejection", (event) => {
 
 // A runtime cut short by the network is a script that does not parse,
 // which is no abort: what a runtime throws as it aborts is said already.
+// A script that does not parse says so as it is run, before its load
+// event; what the runtime throws once loaded is no damage of the file.
 let aborted = false;
+let programLoaded = false;
 window.addEventListener("error", (event) => {
-  if (!aborted && typeof event.filename === "string" && /colour-bands\.js$/.test(event.filename))
+  if (!aborted && !programLoaded && typeof event.filename === "string" && /colour-bands\.js$/.test(event.filename))
     cannotStart("its script, colour-bands.js, is damaged or was cut short by the network. " +
                 "Reload the page to try again.");
 });
@@ -280,6 +283,7 @@ function loadProgram() {
   program.src = "colour-bands.js";
   program.onerror = () => cannotStart("its script, colour-bands.js, could not be loaded.");
   program.onload = () => {
+    programLoaded = true;
     watchdog = setTimeout(() => cannotStart("its program did not start within 10 seconds. " +
                                             "Reload the page to try again."), 10000);
   };
