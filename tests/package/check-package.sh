@@ -248,6 +248,10 @@ case_autopkgtest() {
 # the package, and the other package builds here run them.
 case_reprotest() {
     needs reprotest disorderfs faketime
+    # Its variations run the build in a user namespace of its own, which
+    # the kernel refuses a process in a chroot, such as a release root.
+    unshare -r true 2>/dev/null ||
+        skip "this system permits no user namespace (unshare -r), which reprotest's variations need: a chroot"
     unpack_source
     (cd "$work" && reprotest --vary=+all,-user_group --min-cpus=2 --store-dir="$work/reprotest" \
         -c "DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -Pnocheck --no-sign -b" source "../*.*deb" \
