@@ -27,14 +27,8 @@
 # copy of that release (hard links where the folders share a file
 # system), each copy with its own apt lock.
 . "$(dirname "${BASH_SOURCE[0]}")/cache-folder.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/private-apt.sh"
 roots_folder=$cache_folder/roots
-
-# root_mirror: the registry this machine's apt takes Debian from.
-root_mirror() {
-    # shellcheck disable=SC2016 # apt's own placeholders
-    apt-get indextargets --format '$(REPO_URI) $(TARGET_OF)' |
-        awk '$2 == "deb" && $1 ~ /^https?:/ && $1 !~ /security/ { print $1; exit }'
-}
 
 # root_setup FOLDER RELEASE MIRROR: what every root here needs beside
 # what debootstrap put in, written again at each update: the release's
@@ -150,7 +144,7 @@ root_fetch() {
             { echo "the $release root: cannot unpack $tarball (remove it to make it again)" >&2; return 1; }
         return 0
     fi
-    mirror=$(root_mirror)
+    mirror=$(debian_registry)
     [ -n "$mirror" ] || { echo "the $release root: apt names no registry for Debian here" >&2; return 1; }
     echo "the $release root: none kept yet, making one with debootstrap (minutes)" >&2
     # In a mount namespace of its own: the mounts it makes in the root go
@@ -177,7 +171,7 @@ root_fetch() {
 # dist-upgrade); root_changed set where that changed anything.
 root_update() {
     local release=$1 folder=$2 mirror before=""
-    mirror=$(root_mirror)
+    mirror=$(debian_registry)
     [ -n "$mirror" ] || { echo "the $release root: apt names no registry for Debian here" >&2; return 1; }
     # A root's top is everyone's to enter, whatever folder it was made in
     # (mktemp's are the owner's alone).

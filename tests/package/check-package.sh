@@ -267,9 +267,8 @@ case_piuparts() {
     needs piuparts debootstrap
     [ "$(id -u)" -eq 0 ] || skip "piuparts builds a system with debootstrap: root only"
     release=$(this_release)
-    # shellcheck disable=SC2016 # apt's own placeholders
-    mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(TARGET_OF)' |
-        awk -v release="$release" '$2 == release && $3 == "deb" { print $1; exit }')
+    . "$root/scripts/lib/private-apt.sh"
+    mirror=$(debian_registry)
     [ -n "$mirror" ] || fail "apt names no registry for $release"
     # The clean system debootstrap makes, kept for the day in the user's
     # cache folder: piuparts brings a kept one up to date itself.
