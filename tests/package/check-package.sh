@@ -277,6 +277,11 @@ case_piuparts() {
     base=$cache_folder/piuparts-$release-$(date -u +%Y-%m-%d).tar.gz
     start=(--save="$work/base.tar.gz")
     [ -s "$base" ] && start=(--basetgz="$base")
+    # Its system takes the archive's index as this machine's apt does:
+    # unstable's, here, is older than its Valid-Until.
+    local valid=""
+    eval "$(apt-config shell valid Acquire::Check-Valid-Until)"
+    [ "$valid" = false ] && start+=(--no-check-valid-until)
     piuparts --distribution="$release" --mirror="$mirror" --tmpdir="$work" "${start[@]}" \
         --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$deb" >"$work/piuparts.log" 2>&1
     status=$?

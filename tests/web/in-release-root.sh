@@ -63,9 +63,10 @@ if command -v npm >/dev/null 2>&1; then
         npm_config_cafile=/etc/ssl/certs/ca-certificates.crt)
 fi
 # The root's cache folder is the release's kept one, bound in a mount
-# namespace of this run's own.
+# namespace of this run's own, left as in_root leaves its own.
+propagation=$(root_propagation)
 # shellcheck disable=SC2016 # expanded by the inner shells
-unshare --mount --propagation private -- bash -ec '
+unshare --mount --propagation "$propagation" -- bash -ec '
     library=$1 kept=$2 folder=$3
     shift 3
     mount --bind "$kept/cache" "$folder/root/.cache"
