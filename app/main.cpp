@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "colour_band_field.hpp"
 #include "desktop_session.hpp"
@@ -73,17 +72,19 @@ static bool maps_every_channel(SDL_PixelFormat* format)
            SDL_MapRGB(format, 0, 0, 255) != 0;
 }
 
-// Prints the one line of a failed start, format with why filled in, and
-// ends the process with status 1. A Windows desktop program has no
-// console to show the line, so there it is also shown in a message box,
-// and the process ends once that is dismissed.
-[[noreturn]] static void fail_at_start(const char* format, const char* why)
+// Prints the one line of a failed start, "what: why", and ends the
+// process with status 1. A Windows desktop program has no console to
+// show the line, so there it is also shown in a message box, and the
+// process ends once that is dismissed. Written without printf, whose
+// whole formatting would be most of the page's program in the browser.
+[[noreturn]] static void fail_at_start(const char* what, const char* why)
 {
-    std::printf(format, why);
+    std::fputs(what, stdout);
+    std::fputs(": ", stdout);
+    std::puts(why);
 #if defined(_WIN32)
     char line[1024];
-    std::snprintf(line, sizeof line, format, why);
-    line[std::strcspn(line, "\n")] = '\0';
+    std::snprintf(line, sizeof line, "%s: %s", what, why);
     MessageBoxA(nullptr, line, "colour-bands", MB_OK | MB_ICONERROR);
 #endif
     std::exit(1);
@@ -102,20 +103,20 @@ int main(int argc, char* argv[])
 
     const char* why = nullptr;
     if (start_sdl_where_seen(SDL_INIT_VIDEO | SDL_INIT_AUDIO, &why) < 0)
-        fail_at_start("Unable to init SDL: %s\n", why);
+        fail_at_start("Unable to init SDL", why);
     // Registered before the mode is set so that SDL also shuts down on
     // the failure exit below.
     std::atexit(SDL_Quit);
     end_on_hangup_as_on_terminate();
 
     if (const char* held = why_input_stays_held())
-        fail_at_start("Unable to set 640x480 video: %s\n", held);
+        fail_at_start("Unable to set 640x480 video", held);
     SDL_Surface* screen = SDL_SetVideoMode(frame_width, frame_height, 32,
                                            SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
     if (screen == nullptr)
-        fail_at_start("Unable to set 640x480 video: %s\n", SDL_GetError());
+        fail_at_start("Unable to set 640x480 video", SDL_GetError());
     if (!maps_every_channel(screen->format))
-        fail_at_start("Unable to set 640x480 video: %s\n",
+        fail_at_start("Unable to set 640x480 video",
                       "the screen's pixel format cannot show 8-bit colour levels");
     take_each_held_key_once();
     fill_the_monitor_unmanaged();

@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 #endif
 
+#if !defined(__EMSCRIPTEN__)
 // Drivers of either SDL 1.2 library (the SDL2-based one reports SDL2's)
 // that draw into memory only.
 static const char* const unseen_drivers[] = {"dummy", "offscreen", "evdev"};
@@ -87,6 +88,15 @@ static void release_stdout() {}
 static bool stdout_is_a_terminal() { return true; }
 #endif
 
+// Puts text after what line holds, as much of it as fits. The program's
+// reasons are put together with this rather than printf, whose whole
+// formatting would be most of the page's program in the browser.
+template <size_t size>
+static void put_after(char (&line)[size], const char* text)
+{
+    std::strncat(line, text, size - 1 - std::strlen(line));
+}
+
 static bool set_in_environment(const char* name)
 {
     const char* value = std::getenv(name);
@@ -134,21 +144,24 @@ static bool says_only_not_available(const char* text)
 static const char* why_sdl_failed_on_x11(const char* sdl_says)
 {
     static char reason[256];
+    reason[0] = '\0';
     const char* const display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0') {
-        std::snprintf(reason, sizeof reason, "No display found (DISPLAY is not set, and no Wayland session is named)");
+        put_after(reason, "No display found (DISPLAY is not set, and no Wayland session is named");
     } else {
         Display* const answered = XOpenDisplay(nullptr);
         if (answered != nullptr) {
             XCloseDisplay(answered);
             return sdl_says;
         }
-        std::snprintf(reason, sizeof reason, "No display found (no X server answers on DISPLAY %s)", display);
+        put_after(reason, "No display found (no X server answers on DISPLAY ");
+        put_after(reason, display);
     }
     if (!says_only_not_available(sdl_says)) {
-        const size_t used = std::strlen(reason) - 1;
-        std::snprintf(reason + used, sizeof reason - used, ": %s)", sdl_says);
+        put_after(reason, ": ");
+        put_after(reason, sdl_says);
     }
+    put_after(reason, ")");
     return reason;
 }
 #else
@@ -167,16 +180,17 @@ static const char* why_unseen()
     char driver[32] = "";
     if (SDL_VideoDriverName(driver, sizeof driver) == nullptr)
         return nullptr;
+    reason[0] = '\0';
     if (named_in(driver, unseen_drivers)) {
-        std::snprintf(reason, sizeof reason,
-                      "No display found (SDL fell back to its \"%s\" video driver, which shows nothing)", driver);
+        put_after(reason, "No display found (SDL fell back to its \"");
+        put_after(reason, driver);
+        put_after(reason, "\" video driver, which shows nothing)");
         return reason;
     }
     if (named_in(driver, text_art_drivers) && !stdout_is_a_terminal()) {
-        std::snprintf(reason, sizeof reason,
-                      "No display found (SDL fell back to its \"%s\" text-art driver, "
-                      "and standard output is not a terminal)",
-                      driver);
+        put_after(reason, "No display found (SDL fell back to its \"");
+        put_after(reason, driver);
+        put_after(reason, "\" text-art driver, and standard output is not a terminal)");
         return reason;
     }
     return nullptr;
@@ -208,3 +222,18 @@ int start_sdl_where_seen(Uint32 flags, const char** why)
     }
     return 0;
 }
+#else
+// The browser's SDL has one video driver, the page's canvas, and the page
+// no environment that a user sets: nothing to choose or check there, and
+// the checks' code, reading the environment among it, would only add to
+// the page's first visit.
+void choose_x11_where_no_wayland_session() {}
+
+int start_sdl_where_seen(Uint32 flags, const char** why)
+{
+    if (SDL_Init(flags) == 0)
+        return 0;
+    *why = SDL_GetError();
+    return -1;
+}
+#endif

@@ -992,7 +992,10 @@ const cases = {
     const folder = siteCopy("cut", (name) => name.startsWith("colour-bands.js"));
     const runtime = readFileSync(join(site, "colour-bands.js"));
     writeFileSync(join(folder, "colour-bands.js"), runtime.subarray(0, runtime.length >> 1));
-    await expectCannotStart(browser, { folder }, "cut short", /SyntaxError|expected|Unexpected/);
+    // The engine's own report of the parse error is the case itself; what
+    // it says depends on where the cut falls.
+    await expectCannotStart(browser, { folder }, "cut short",
+                            /SyntaxError|expected|Unexpected|missing .* after|Invalid|nterminated/);
   },
   async wasm_missing(browser) {
     await expectCannotStart(browser, { folder: brokenSite("missing") }, "could not be loaded");
