@@ -14,7 +14,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # A stand-in for apt-get and apt-cache on PATH, over the packages in
 # $work/registry: "download NAME..." copies NAME's .deb, "source NAME"
 # the source package's files, each call logged in $work/apt.log; every
-# package in it is of source sdl12-compat.
+# package in it is of source sdl12-compat; "install" fails, saying
+# $STUB_INSTALL_SAYS, where that is set.
 before_case() {
     mkdir -p "$work/bin" "$work/registry" "$work/cache"
     cat >"$work/bin/apt-get" <<'STUB'
@@ -27,6 +28,7 @@ case " $* " in
         for deb in "$STUB_WORK/registry/${name}"_*.deb; do [ -f "$deb" ] && cp "$deb" .; done
     done ;;
 *" source "*) cp "$STUB_WORK"/registry/libsdl1.2_* . ;;
+*" install "*) [ -z "${STUB_INSTALL_SAYS:-}" ] || { echo "$STUB_INSTALL_SAYS" >&2; exit 100; } ;;
 esac
 exit 0
 STUB
@@ -143,6 +145,26 @@ case_classic_build_kept() {
     [ "$(grep -c ' source ' "$work/apt.log")" -eq 1 ] || fail "the source was not fetched once: $(cat "$work/apt.log")"
     expect_fetched fetch-sdl12-classic "$work/second" sdl/lib
     [ "$(grep -c ' source ' "$work/apt.log")" -eq 1 ] || fail "the source was fetched again: $(cat "$work/apt.log")"
+}
+
+# Another architecture's SDL, where apt cannot fetch it: the archive
+# lacking files its index names is told apart (status 3, saying so) from
+# any other failure, which stays a failure of its own.
+expect_target_fetch() {
+    STUB_INSTALL_SAYS=$1 "$here/../scripts/fetch-target-sdl" s390x "$work/target" >"$work/out" 2>"$work/err"
+    local status=$?
+    [ "$status" -eq "$2" ] || fail "fetch-target-sdl exited $status, not $2, saying $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "fetch-target-sdl printed a folder: $(cat "$work/out")"
+    grep -qF "$3" "$work/err" || fail "fetch-target-sdl did not say \"$3\": $(cat "$work/err")"
+}
+
+case_target_missing_from_archive_says_so() {
+    expect_target_fetch "E: Failed to fetch http://registry.invalid/debian/pool/main/g/glibc/libc6_2.41-12_s390x.deb  404  Not Found" \
+        3 "Debian's archive here lacks s390x files that its own index names (404 Not Found)"
+}
+
+case_target_other_failure_fails() {
+    expect_target_fetch "E: Unable to locate package libsdl1.2debian" 100 "Unable to locate package libsdl1.2debian"
 }
 
 run_case "$@"
