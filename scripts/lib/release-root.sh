@@ -167,8 +167,9 @@ root_fetch() {
 }
 
 # root_update RELEASE FOLDER: the root in FOLDER with its settings written
-# again and brought up to date, as sbuild-update does (apt-get update and
-# dist-upgrade); root_changed set where that changed anything.
+# again and brought up to date, as sbuild-update does (apt-get update,
+# dist-upgrade and autoclean); root_changed set where that changed
+# anything.
 root_update() {
     local release=$1 folder=$2 mirror before=""
     mirror=$(debian_registry)
@@ -182,6 +183,8 @@ root_update() {
     [ "$before" = "$(root_settings "$folder")" ] || root_changed=yes
     mkdir -p "$(root_archives "$release")"
     root_hand_over "$(root_archives "$release")" "$folder/var/cache/apt/archives" links
+    local linked
+    linked=$(root_linked_kept "$release" "$folder")
     # shellcheck disable=SC2016 # expanded in the root
     in_root "$folder" /bin/sh -ec '
         packages() { dpkg-query -W -f "\${Package} \${Version}\n" | md5sum; }
@@ -191,10 +194,37 @@ root_update() {
         update-ca-certificates >/dev/null 2>&1
         apt-get dist-upgrade -qq -y >/dev/null || { echo "apt-get dist-upgrade failed" >&2; exit 1; }
         apt-get autoremove -qq -y >/dev/null
+        apt-get autoclean -qq >/dev/null
         [ "$before" = "$(packages)" ] || echo changed >/.colour-bands-changed
     ' >&2 || { echo "the $release root: cannot bring it up to date (apt's lines above)" >&2; return 1; }
     [ -e "$folder/.colour-bands-changed" ] && root_changed=yes
     rm -f "$folder/.colour-bands-changed"
+    root_prune_kept "$release" "$folder" "$linked"
+    return 0
+}
+
+# root_linked_kept RELEASE FOLDER: the names of the kept packages of
+# RELEASE that the root in FOLDER holds as links to them, a line each.
+root_linked_kept() {
+    local kept deb
+    kept=$(root_archives "$1")
+    for deb in "$kept"/*.deb; do
+        [ "$deb" -ef "$2/var/cache/apt/archives/${deb##*/}" ] && echo "${deb##*/}"
+    done
+    return 0
+}
+
+# root_prune_kept RELEASE FOLDER NAMES: of the kept packages NAMES (a
+# line each) that the root in FOLDER held as links, those that apt-get
+# autoclean has taken out of it since, as no longer in the release,
+# removed from the kept ones too, so that they do not pile up from one
+# update to the next.
+root_prune_kept() {
+    local kept name
+    kept=$(root_archives "$1")
+    while read -r name; do
+        [ -n "$name" ] && [ ! -e "$2/var/cache/apt/archives/$name" ] && rm -f "$kept/$name"
+    done <<<"$3"
     return 0
 }
 
@@ -231,10 +261,26 @@ root_tarball_name_with() {
     echo "$roots_folder/$release-with-$(printf '%s\n' "$@" | sort -u | sha256sum | cut -c1-12).tar.zst"
 }
 
+# root_apt_names FOLDER PACKAGE...: each PACKAGE, a line each, where it is
+# "A|B" the first of those names that FOLDER's apt can install (a package
+# renamed between releases), else the last.
+root_apt_names() {
+    local folder=$1 package name candidate
+    shift
+    for package; do
+        for name in ${package//|/ }; do
+            candidate=$(in_root "$folder" apt-cache policy "$name" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+            case $candidate in "" | "(none)") ;; *) break ;; esac
+        done
+        echo "$name"
+    done
+}
+
 # root_fresh_with RELEASE FOLDER PACKAGE...: FOLDER (new or empty) holds
-# an up-to-date root of RELEASE with PACKAGEs installed, from its own
-# tarball, or else from the clean root's with them installed; its tarball
-# made again where that changed anything. The caller holds its lock.
+# an up-to-date root of RELEASE with PACKAGEs installed ("A|B" either),
+# from its own tarball, or else from the clean root's with them
+# installed; its tarball made again where that changed anything. The
+# caller holds its lock.
 root_fresh_with() {
     local release=$1 folder=$2 tarball
     shift 2
@@ -245,7 +291,9 @@ root_fresh_with() {
     else
         root_locked "$release" root_fresh "$release" "$folder" || return 1
         echo "the $release root: installing $* into a copy, kept as a tarball of its own" >&2
-        in_root "$folder" apt-get install -qq -y "$@" >/dev/null ||
+        local names
+        mapfile -t names < <(root_apt_names "$folder" "$@")
+        in_root "$folder" apt-get install -qq -y "${names[@]}" >/dev/null ||
             { echo "the $release root: apt-get cannot install $*" >&2; return 1; }
         root_changed=yes
     fi

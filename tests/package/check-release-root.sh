@@ -125,6 +125,35 @@ case_two_copies_at_once() {
     echo "two copies made, apt installing in both at once"
 }
 
+# The kept packages do not pile up, and none is lost: of those a root was
+# handed as links, one that apt-get autoclean took out of the root (no
+# longer in the release) goes from the kept ones too, one it left stays,
+# and one the root was never handed (a root on another file system gets
+# copies) stays.
+case_kept_packages_pruned() {
+    local kept=$work/cache/roots/archives-$release root=$work/pruned name
+    mkdir -p "$kept" "$root/var/cache/apt/archives"
+    for name in gone_1_all.deb left_1_all.deb; do
+        echo "$name" >"$kept/$name"
+        ln "$kept/$name" "$root/var/cache/apt/archives/$name"
+    done
+    echo copied >"$kept/copied_1_all.deb"
+    echo copied >"$root/var/cache/apt/archives/copied_1_all.deb"
+    echo never >"$kept/never_1_all.deb"
+    linked=$(COLOUR_BANDS_CACHE=$work/cache bash -c '. "$1"; root_linked_kept "$2" "$3"' _ \
+        "$here/../../scripts/lib/release-root.sh" "$release" "$root")
+    [ "$(sort <<<"$linked" | tr '\n' ' ')" = "gone_1_all.deb left_1_all.deb " ] ||
+        fail "the packages handed as links are not told apart: $linked"
+    # As autoclean leaves the root.
+    rm "$root/var/cache/apt/archives/gone_1_all.deb" "$root/var/cache/apt/archives/copied_1_all.deb"
+    COLOUR_BANDS_CACHE=$work/cache bash -c '. "$1"; root_prune_kept "$2" "$3" "$4"' _ \
+        "$here/../../scripts/lib/release-root.sh" "$release" "$root" "$linked"
+    [ ! -e "$kept/gone_1_all.deb" ] || fail "a package autoclean took out of the root is still kept"
+    for name in left copied never; do
+        [ -f "$kept/${name}_1_all.deb" ] || fail "the kept $name package was removed"
+    done
+}
+
 # A root that cannot be made leaves nothing: no folder, no tarball, no
 # work folder; and says which root and what failed.
 case_failed_root_leaves_nothing() {

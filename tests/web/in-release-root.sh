@@ -25,7 +25,7 @@ for engine in ${engines//,/ }; do
     case $engine in
     chromium) packages+=(chromium) ;;
     firefox) packages+=(firefox-esr) ;;
-    webkit) packages+=(webkit2gtk-driver xvfb) ;;
+    webkit) packages+=("webkitgtk-webdriver|webkit2gtk-driver" xvfb) ;;
     *) echo "unknown engine $engine" >&2; exit 2 ;;
     esac
 done
