@@ -236,13 +236,14 @@ case_autopkgtest() {
 
 # For the end-to-end cases: the .deb built there installed, the root's
 # X server and tools (script, which the ssh case runs the program under,
-# is in bsdextrautils there), and the test helpers built in the unpacked
-# source by the default preset.
+# is in bsdutils, no longer essential on unstable, where debootstrap
+# leaves it out), and the test helpers built in the unpacked source by
+# the default preset.
 case_e2e_tools() {
     local arch
     arch=$(in_root "$folder" dpkg --print-architecture)
     apt_install "/build/colour-bands_${version}_$arch.deb" xvfb xdotool x11-apps x11-utils x11-xserver-utils \
-        bsdextrautils
+        bsdutils
     in_root "$folder" sh -ec 'cd /build/source && cmake --preset default -DCOLOUR_BANDS_BENCH=OFF &&
         cmake --build --preset default --target frame_match wm_close key_log hold_input' \
         >"$work/helpers.log" 2>&1 || { tail -n 30 "$work/helpers.log"; fail "the test helpers do not build"; }
