@@ -191,8 +191,12 @@ void end_at_once_if_compositor_gone()
         end_now("colour-bands: lost the connection to the display\n");
 }
 
+void draw_software_gl_on_one_thread() { setenv("LP_NUM_THREADS", "0", 0); }
+
 #else
 
 void end_at_once_if_compositor_gone() {}
+
+void draw_software_gl_on_one_thread() {}
 
 #endif

@@ -31,3 +31,12 @@ void end_at_once_on_display_loss();
 // status 1 and the line of a lost X display. Costs nothing on any other
 // driver, and does nothing in a build for Windows or the browser.
 void end_at_once_if_compositor_gone();
+
+// Before SDL starts: asks Mesa's software GL (llvmpipe) to draw on the
+// calling thread alone (LP_NUM_THREADS=0), unless the user set a count.
+// SDL3, beneath the SDL2-based SDL 1.2 on unstable, draws natively on a
+// compositor through GL, which without a GPU is llvmpipe, and unloads it
+// as SDL shuts down while llvmpipe's worker threads may still run in it:
+// now and then a SIGSEGV after Escape. A GPU's own driver does not read
+// the setting. Does nothing in a build without Wayland.
+void draw_software_gl_on_one_thread();

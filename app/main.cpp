@@ -99,6 +99,7 @@ int main(int argc, char* argv[])
     // video driver first: the others read it.
     choose_x11_where_no_wayland_session();
     end_at_once_on_display_loss();
+    draw_software_gl_on_one_thread();
     show_on_one_monitor();
 
     const char* why = nullptr;
