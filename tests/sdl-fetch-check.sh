@@ -12,17 +12,18 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib/test-lib.sh"
 
 # A stand-in for apt-get and apt-cache on PATH, over the packages in
-# $work/registry: "download NAME..." copies NAME's .deb, "source NAME"
-# the source package's files, each call logged in $work/apt.log; every
-# package in it is of source sdl12-compat; "install" fails, saying
-# $STUB_INSTALL_SAYS, where that is set.
+# $work/registry, its index named in the fields debian_index asks for
+# (registry, release, type): "download NAME..." copies NAME's .deb,
+# "source NAME" the source package's files, each call logged in
+# $work/apt.log; every package in it is of source sdl12-compat;
+# "install" fails, saying $STUB_INSTALL_SAYS, where that is set.
 before_case() {
     mkdir -p "$work/bin" "$work/registry" "$work/cache"
     cat >"$work/bin/apt-get" <<'STUB'
 #!/usr/bin/env bash
 echo "apt-get $*" >>"$STUB_WORK/apt.log"
 case " $* " in
-*" indextargets "*) echo "http://registry.invalid/debian deb" ;;
+*" indextargets "*) echo "http://registry.invalid/debian bookworm deb" ;;
 *" download "*)
     for name in "$@"; do
         for deb in "$STUB_WORK/registry/${name}"_*.deb; do [ -f "$deb" ] && cp "$deb" .; done

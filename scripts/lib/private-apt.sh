@@ -38,13 +38,23 @@ apt_private() {
         "${only_arch[@]}" -o APT::Sandbox::User=root "$@"
 }
 
-# debian_registry: the registry this machine's apt takes Debian from, as
-# apt's own configuration names it.
-debian_registry() {
+# debian_index: "REGISTRY RELEASE" of the Debian index this machine's apt
+# reads packages from, as apt's own configuration names it: the first
+# binary one that is neither the security archive nor a suite beside the
+# release (-updates, -backports).
+debian_index() {
     # shellcheck disable=SC2016 # apt's own placeholders
-    apt-get indextargets --format '$(REPO_URI) $(TARGET_OF)' |
-        awk '$2 == "deb" && $1 ~ /^https?:/ && $1 !~ /security/ { print $1; exit }'
+    apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(TARGET_OF)' |
+        awk '$3 == "deb" && $1 ~ /^https?:/ && $1 !~ /security/ && $2 !~ /-/ { print $1, $2; exit }'
 }
+
+# debian_registry: the registry this machine's apt takes Debian from.
+debian_registry() { debian_index | cut -d' ' -f1; }
+
+# debian_release: the release this machine's apt takes from it, by the
+# archive's name for it: /etc/os-release names unstable by the release
+# to come (forky), which the archive serves as sid.
+debian_release() { debian_index | cut -d' ' -f2; }
 
 # release_source_state FOLDER RELEASE: makes FOLDER the state that
 # apt_private works on, with RELEASE's source index alone, from the

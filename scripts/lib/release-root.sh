@@ -255,10 +255,13 @@ root_fresh() {
 
 # root_tarball_name_with RELEASE PACKAGE...: where the tarball of
 # RELEASE's root with PACKAGEs installed is kept, named by their names.
-root_tarball_name_with() {
+root_tarball_name_with() { echo "$roots_folder/$(root_lock_name_with "$@").tar.zst"; }
+
+# root_lock_name_with RELEASE PACKAGE...: the name of that tarball's lock.
+root_lock_name_with() {
     local release=$1
     shift
-    echo "$roots_folder/$release-with-$(printf '%s\n' "$@" | sort -u | sha256sum | cut -c1-12).tar.zst"
+    echo "$release-with-$(printf '%s\n' "$@" | sort -u | sha256sum | cut -c1-12)"
 }
 
 # root_apt_names FOLDER PACKAGE...: each PACKAGE, a line each, where it is
@@ -330,34 +333,34 @@ root_folder_fits() {
     fi
 }
 
-# root_unpack RELEASE FOLDER: FOLDER holds a fresh, up-to-date root of
-# RELEASE, or, where it could not be made, is not there at all. In a
-# subshell of its own, for its clean-up.
-root_unpack() (
-    release=$1 folder=$2 made=""
+# root_made_in FOLDER NAME COMMAND ARGUMENT...: FOLDER made afresh and
+# empty, then filled by COMMAND ARGUMENT... holding NAME's lock; where
+# that fails, FOLDER is not there at all. In a subshell of its own, for
+# its clean-up.
+root_made_in() (
+    folder=$1 name=$2 made=""
+    shift 2
     trap '[ -n "$made" ] || rm -rf "$folder"' EXIT
     trap 'exit 1' INT TERM HUP
     rm -rf "$folder" && mkdir -p "$folder" && root_folder_fits "$folder" || exit 1
-    root_locked "$release" root_fresh "$release" "$folder" || exit 1
+    root_locked "$name" "$@" || exit 1
     made=yes
 )
+
+# root_unpack RELEASE FOLDER: FOLDER holds a fresh, up-to-date root of
+# RELEASE, or, where it could not be made, is not there at all.
+root_unpack() { root_made_in "$2" "$1" root_fresh "$1" "$2"; }
 
 # root_unpack_with RELEASE FOLDER PACKAGE...: FOLDER holds a fresh,
 # up-to-date root of RELEASE with PACKAGEs installed, kept as a tarball of
 # its own named by the packages' names (zstd unpacks a root this large in
 # a fraction of gzip's time); or, where it could not be made, is not
 # there at all.
-root_unpack_with() (
-    release=$1 folder=$2 made=""
+root_unpack_with() {
+    local release=$1 folder=$2
     shift 2
-    trap '[ -n "$made" ] || rm -rf "$folder"' EXIT
-    trap 'exit 1' INT TERM HUP
-    rm -rf "$folder" && mkdir -p "$folder" && root_folder_fits "$folder" || exit 1
-    name=$(root_tarball_name_with "$release" "$@")
-    name=${name##*/}
-    root_locked "${name%.tar.zst}" root_fresh_with "$release" "$folder" "$@" || exit 1
-    made=yes
-)
+    root_made_in "$folder" "$(root_lock_name_with "$release" "$@")" root_fresh_with "$release" "$folder" "$@"
+}
 
 # root_in_work NAME COMMAND RELEASE ARGUMENT...: COMMAND RELEASE FOLDER
 # ARGUMENT..., FOLDER a new work folder in the roots folder, named after
@@ -387,9 +390,7 @@ root_tarball_with() (
     shift
     trap '[ -z "$root_work" ] || rm -rf "$root_work"' EXIT
     trap 'exit 1' INT TERM HUP
-    tarball=$(root_tarball_name_with "$release" "$@")
-    name=${tarball##*/}
-    name=${name%.tar.zst}
+    name=$(root_lock_name_with "$release" "$@")
     root_locked "$name" root_in_work "$name" root_fresh_with "$release" "$@" || exit 1
-    echo "$tarball"
+    root_tarball_name_with "$release" "$@"
 )

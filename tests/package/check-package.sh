@@ -32,15 +32,6 @@ unpack_source() {
     dpkg-source --no-check -x "$dsc" "$work/source" >/dev/null || fail "dpkg-source cannot unpack $dsc"
 }
 
-# The Debian release this machine runs, as apt names it.
-# The release apt takes Debian from here, by apt's own name for it:
-# /etc/os-release names unstable by the release to come (forky), which
-# the archive serves as sid.
-this_release() {
-    # shellcheck disable=SC2016 # apt's own placeholders
-    apt-get indextargets --format '$(RELEASE) $(REPO_URI) $(TARGET_OF)' |
-        awk '$3 == "deb" && $2 ~ /^https?:/ && $2 !~ /security/ && $1 !~ /-/ { print $1; exit }'
-}
 
 # relation_holds "NAME (OP VERSION)" NAME VERSION: whether a package NAME
 # at VERSION (installed, or provided at that version) satisfies it.
@@ -266,8 +257,8 @@ case_reprotest() {
 case_piuparts() {
     needs piuparts debootstrap
     [ "$(id -u)" -eq 0 ] || skip "piuparts builds a system with debootstrap: root only"
-    release=$(this_release)
     . "$root/scripts/lib/private-apt.sh"
+    release=$(debian_release)
     mirror=$(debian_registry)
     [ -n "$mirror" ] || fail "apt names no registry for $release"
     # The clean system debootstrap makes, kept for the day in the user's
