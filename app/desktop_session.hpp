@@ -1,5 +1,28 @@
-// What the program does for the desktop session it runs in.
+// What the program does for the desktop session it runs in: the quit
+// signals, the keyboard and pointer, and the monitor.
 #pragma once
+
+#include "quirks.hpp"
+
+// First of all: SIGTERM, SIGINT and SIGHUP end the process at once with
+// status 0, until SDL takes them (hand_quit_signals_to_sdl): before SDL
+// starts nothing on the screen has changed, and an X server that never
+// answers may hold the program in its own connection. One the process was
+// started with ignored stays ignored. Does nothing where there are no
+// such signals, or in the browser.
+void end_quietly_on_quit_signals();
+
+// Just before SDL_Init: SIGTERM and SIGINT back at their default, where
+// end_quietly_on_quit_signals put its own, for SDL takes them only where
+// it finds them so; SDL then turns them into a quit request. SIGHUP stays
+// as it is until end_on_hangup_as_on_terminate.
+void hand_quit_signals_to_sdl();
+
+// Before any connection to the display: SIGPIPE is ignored from then on,
+// so that a request written to a server that has gone fails, and Xlib's
+// handler sees it, instead of the signal killing the process with nothing
+// said (status 141).
+void ignore_sigpipe();
 
 // After SDL_Init: a hangup (SIGHUP, as when the terminal the program was
 // started from is closed) ends it as SIGTERM does, which SDL turns into a
@@ -23,31 +46,13 @@ void take_each_held_key_once();
 // from an X server through the classic SDL 1.2, which would wait inside
 // SDL_SetVideoMode for as long as another program (a screen locker, a
 // full-screen game) holds the pointer, waits here instead, up to five
-// seconds, for the pointer and the keyboard to be free. Returns null once
-// they are, or at once on any other library or driver; after the five
-// seconds, the reason to give for not setting the mode. A quit request
-// while it waits (SIGTERM, SIGINT, a hangup) ends the process at once
-// with status 0, SDL shut down at exit, the screen untouched.
-const char* why_input_stays_held();
-
-// Before SDL_Init: where SDL will take its screen from an X server
-// through the classic SDL 1.2, which centres a full-screen picture on
-// the whole X screen (split down the middle on two monitors side by side)
-// and, where the server has no 640 x 480 mode to switch to, shows it in
-// the screen's corner or not at all, asks that library, through its own
-// SDL_VIDEO_FULLSCREEN_HEAD, for the first monitor Xinerama lists (the
-// primary one, where one is), with the picture centred on it. Only where
-// the screen has two or more monitors, or one without that mode, or no
-// window manager runs (switched to 640 x 480 without one, the library's
-// own window covers the picture): on one monitor that switches to
-// 640 x 480 under a window manager it switches as before. What the user
-// has set in SDL's own variables for this (SDL_VIDEO_FULLSCREEN_HEAD,
-// SDL_VIDEO_FULLSCREEN_DISPLAY, SDL_VIDEO_X11_XINERAMA,
-// SDL_VIDEO_X11_VIDMODE), or a video driver named in SDL_VIDEODRIVER
-// other than x11, is left as it is. Does nothing on the SDL2-based
-// library, which takes one monitor by itself, or in a build without
-// Xinerama and XFree86-VidMode.
-void show_on_one_monitor();
+// seconds, for the pointer and the keyboard to be free, grabbing and
+// freeing them on the root window each tenth of a second to see. Returns
+// null once they are, or at once on any other library or driver; after
+// the five seconds, the reason to give for not setting the mode. A quit
+// request while it waits (SIGTERM, SIGINT, a hangup) ends the process at
+// once with exit(0), SDL shut down at exit, the screen untouched.
+const char* wait_for_free_input_or_end_on_quit(const surroundings& found);
 
 // After SDL_SetVideoMode: where the SDL2-based SDL 1.2 shows the picture
 // on an X server with no window manager, its full-screen window stays at
@@ -61,4 +66,4 @@ void show_on_one_monitor();
 // which makes the window full screen itself, on the classic library, on
 // any other video driver, or in a build without Xinerama and
 // XFree86-VidMode.
-void fill_the_monitor_unmanaged();
+void fill_the_monitor_unmanaged(const surroundings& found);

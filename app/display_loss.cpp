@@ -24,11 +24,8 @@
 #if defined(COLOUR_BANDS_X11)
 
 #include <X11/Xlib.h>
-#include <strings.h>
 
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
 #include "sdl_x11.hpp"
 
@@ -76,58 +73,8 @@ static int end_if_own_window_gone(Display* display, XErrorEvent* error)
     end_now(line);
 }
 
-// Whether SDL is to draw through X11: x11 named as its video driver, by
-// the user or by choose_x11_where_no_wayland_session.
-static bool sdl_driver_is_x11()
-{
-    static const char* const names[] = {"SDL_VIDEODRIVER", "SDL_VIDEO_DRIVER"};
-    for (const char* name : names) {
-        const char* driver = std::getenv(name);
-        // SDL takes a driver's name in any case.
-        if (driver != nullptr && strcasecmp(driver, "x11") == 0)
-            return true;
-    }
-    return false;
-}
-
-// Whether the X server's screen has 8 bits a channel, or fewer. On a
-// deeper one (30 bits) SDL3's software renderer takes the screen for
-// HDR and washes the colours out; GL shows them as drawn.
-static bool screen_at_most_8_bits_a_channel()
-{
-    Display* const display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    const bool at_most_8 = DefaultDepth(display, DefaultScreen(display)) <= 24;
-    XCloseDisplay(display);
-    return at_most_8;
-}
-
-// Mesa's GLX, where it draws in software (an X server without a GPU's
-// direct rendering: Xvfb, a VNC or remote one), asks a server that has
-// just gone for an extension and reads the reply that never came: a
-// SIGSEGV, before Xlib sees the connection fail. The SDL2-based library
-// goes through GLX for its renderer and for the window's framebuffer
-// unless told otherwise. Asked here, SDL2 and SDL3 beneath it draw with
-// their software renderer into X's own framebuffer (shared memory), and
-// never load GL; every request then goes through Xlib, whose handler
-// ends the process. A renderer or framebuffer the user asked for stays,
-// and so does GL on a screen deeper than 24 bits.
-static void draw_on_x11_without_gl()
-{
-    if (!sdl_driver_is_x11() || !screen_at_most_8_bits_a_channel())
-        return;
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-}
-
 void end_at_once_on_display_loss()
 {
-    draw_on_x11_without_gl();
-    // A request written to a server that has gone would otherwise end the
-    // process by SIGPIPE (status 141, nothing said) before Xlib sees the
-    // connection fail; ignored, the write fails and the handler below runs.
-    signal(SIGPIPE, SIG_IGN);
     // The handlers are Xlib's, for every display of the process, so they
     // also cover the connections SDL opens, whichever SDL 1.2 library runs.
     XSetIOErrorHandler(end_on_lost_connection);
@@ -191,12 +138,8 @@ void end_at_once_if_compositor_gone()
         end_now("colour-bands: lost the connection to the display\n");
 }
 
-void draw_software_gl_on_one_thread() { setenv("LP_NUM_THREADS", "0", 0); }
-
 #else
 
 void end_at_once_if_compositor_gone() {}
-
-void draw_software_gl_on_one_thread() {}
 
 #endif

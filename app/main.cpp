@@ -9,6 +9,7 @@
 #include "desktop_session.hpp"
 #include "display_loss.hpp"
 #include "frame_renderer.hpp"
+#include "quirks.hpp"
 #include "seen_display.hpp"
 
 #if defined(__EMSCRIPTEN__)
@@ -95,32 +96,37 @@ int main(int argc, char* argv[])
     (void)argc;
     (void)argv;
 
-    // In place before SDL opens its first connection to the display, the
-    // video driver first: the others read it.
-    choose_x11_where_no_wayland_session();
+    end_quietly_on_quit_signals();
+    open_closed_standard_streams();
+    ignore_sigpipe();
     end_at_once_on_display_loss();
-    draw_software_gl_on_one_thread();
-    show_on_one_monitor();
 
+    // Before SDL starts: where the program runs, each question answered
+    // once, and SDL's settings from the answers (quirks.hpp).
+    const surroundings found = find_surroundings();
+    set_sdl_environment(found);
+
+    hand_quit_signals_to_sdl();
     const char* why = nullptr;
-    if (start_sdl_where_seen(SDL_INIT_VIDEO | SDL_INIT_AUDIO, &why) < 0)
+    if (start_sdl_where_seen(SDL_INIT_VIDEO | SDL_INIT_AUDIO, found, &why) < 0)
         fail_at_start("Unable to init SDL", why);
     // Registered before the mode is set so that SDL also shuts down on
     // the failure exit below.
     std::atexit(SDL_Quit);
     end_on_hangup_as_on_terminate();
 
-    if (const char* held = why_input_stays_held())
+    // With SDL started: the steps around the mode.
+    if (const char* held = wait_for_free_input_or_end_on_quit(found))
         fail_at_start("Unable to set 640x480 video", held);
     SDL_Surface* screen = SDL_SetVideoMode(frame_width, frame_height, 32,
                                            SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
     if (screen == nullptr)
-        fail_at_start("Unable to set 640x480 video", SDL_GetError());
+        fail_at_start("Unable to set 640x480 video", why_mode_not_set(found, SDL_GetError()));
     if (!maps_every_channel(screen->format))
         fail_at_start("Unable to set 640x480 video",
                       "the screen's pixel format cannot show 8-bit colour levels");
     take_each_held_key_once();
-    fill_the_monitor_unmanaged();
+    fill_the_monitor_unmanaged(found);
 
 #if defined(__EMSCRIPTEN__)
     show_screen_as_drawn();

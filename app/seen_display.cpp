@@ -12,10 +12,6 @@
 #include <unistd.h>
 #endif
 
-#if defined(COLOUR_BANDS_X11)
-#include <X11/Xlib.h>
-#endif
-
 #if !defined(__EMSCRIPTEN__)
 // Drivers of either SDL 1.2 library (the SDL2-based one reports SDL2's)
 // that draw into memory only.
@@ -44,7 +40,7 @@ static int held_stdout = -1;
 // standard output below would then write into or replace. Each closed
 // one is opened on /dev/null first, so that what it would have said goes
 // nowhere, as the user asked.
-static void open_closed_standard_streams()
+void open_closed_standard_streams()
 {
     for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
         if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF)
@@ -82,7 +78,7 @@ static void release_stdout()
 // Held back, standard output is /dev/null, which is no terminal either.
 static bool stdout_is_a_terminal() { return isatty(STDOUT_FILENO); }
 #else
-static void open_closed_standard_streams() {}
+void open_closed_standard_streams() {}
 static void hold_back_stdout() {}
 static void release_stdout() {}
 static bool stdout_is_a_terminal() { return true; }
@@ -97,80 +93,33 @@ static void put_after(char (&line)[size], const char* text)
     std::strncat(line, text, size - 1 - std::strlen(line));
 }
 
-static bool set_in_environment(const char* name)
+// Why SDL cannot start on the X11 that the table named for it, from what
+// the X server said: no display found, and what was tried, or the
+// server's refusal; null where the server answered.
+static const char* why_x11_cannot_start(const surroundings& found)
 {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
-
-#if defined(COLOUR_BANDS_X11)
-// Set once x11 is named here rather than by the user.
-static bool x11_chosen_here = false;
-
-// Whether the environment names a compositor that Wayland's client
-// library can find: one handed over in WAYLAND_SOCKET, or WAYLAND_DISPLAY
-// as a path, or as a name in XDG_RUNTIME_DIR.
-static bool wayland_session_named()
-{
-    if (set_in_environment("WAYLAND_SOCKET"))
-        return true;
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (name == nullptr || name[0] == '\0')
-        return false;
-    return name[0] == '/' || set_in_environment("XDG_RUNTIME_DIR");
-}
-
-void choose_x11_where_no_wayland_session()
-{
-    if (wayland_session_named() || set_in_environment("SDL_VIDEODRIVER") || set_in_environment("SDL_VIDEO_DRIVER"))
-        return;
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("SDL_VIDEO_DRIVER", "x11", 1);
-    x11_chosen_here = true;
-}
-
-// Texts of SDL's that say only that the driver named did not start.
-static bool says_only_not_available(const char* text)
-{
-    const size_t length = std::strlen(text);
-    const char ending[] = " not available";
-    return std::strcmp(text, "No available video device") == 0 ||
-           (length >= sizeof ending - 1 && std::strcmp(text + length - (sizeof ending - 1), ending) == 0);
-}
-
-// Why SDL, asked for x11 here, did not start: no display found, and what
-// was tried, where no X server answers; SDL's own text otherwise (its
-// audio, say), or after the program's where it says more.
-static const char* why_sdl_failed_on_x11(const char* sdl_says)
-{
-    static char reason[256];
+    static char reason[320];
     reason[0] = '\0';
-    const char* const display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] == '\0') {
-        put_after(reason, "No display found (DISPLAY is not set, and no Wayland session is named");
-    } else {
-        Display* const answered = XOpenDisplay(nullptr);
-        if (answered != nullptr) {
-            XCloseDisplay(answered);
-            return sdl_says;
-        }
+    switch (found.x.state) {
+    case x_no_display_named:
+        put_after(reason, "No display found (DISPLAY is not set, and no Wayland session is named)");
+        break;
+    case x_silent:
         put_after(reason, "No display found (no X server answers on DISPLAY ");
-        put_after(reason, display);
+        put_after(reason, found.display);
+        put_after(reason, ")");
+        break;
+    case x_refused:
+        put_after(reason, "The X server on DISPLAY ");
+        put_after(reason, found.display);
+        put_after(reason, " refused the connection: ");
+        put_after(reason, found.x.refusal);
+        break;
+    default:
+        return nullptr;
     }
-    if (!says_only_not_available(sdl_says)) {
-        put_after(reason, ": ");
-        put_after(reason, sdl_says);
-    }
-    put_after(reason, ")");
     return reason;
 }
-#else
-void choose_x11_where_no_wayland_session() {}
-
-static constexpr bool x11_chosen_here = false;
-
-static const char* why_sdl_failed_on_x11(const char* sdl_says) { return sdl_says; }
-#endif
 
 // Why the video driver SDL started on shows the picture to no one, or
 // null when it shows it.
@@ -196,18 +145,19 @@ static const char* why_unseen()
     return nullptr;
 }
 
-int start_sdl_where_seen(Uint32 flags, const char** why)
+int start_sdl_where_seen(Uint32 flags, const surroundings& found, const char** why)
 {
-    open_closed_standard_streams();
-    // x11 named here is no choice of the user's: where it starts, it
-    // shows the picture.
-    const bool driver_named =
-        !x11_chosen_here && (set_in_environment("SDL_VIDEODRIVER") || set_in_environment("SDL_VIDEO_DRIVER"));
+    // Where the table named x11 and the server has said no, SDL cannot
+    // start: asked, it would only connect again, and Xlib would give a
+    // refusal's reason a second time.
+    if (found.x11_chosen_here && (*why = why_x11_cannot_start(found)) != nullptr)
+        return -1;
+    const bool driver_named = found.driver_named_by_user;
     if (!driver_named)
         hold_back_stdout();
     if (SDL_Init(flags) < 0) {
         release_stdout();
-        *why = x11_chosen_here ? why_sdl_failed_on_x11(SDL_GetError()) : SDL_GetError();
+        *why = SDL_GetError();
         return -1;
     }
     const char* const unseen = driver_named || (flags & SDL_INIT_VIDEO) == 0 ? nullptr : why_unseen();
@@ -224,12 +174,11 @@ int start_sdl_where_seen(Uint32 flags, const char** why)
 }
 #else
 // The browser's SDL has one video driver, the page's canvas, and the page
-// no environment that a user sets: nothing to choose or check there, and
-// the checks' code, reading the environment among it, would only add to
-// the page's first visit.
-void choose_x11_where_no_wayland_session() {}
+// no environment that a user sets: nothing to check there, and the
+// checks' code would only add to the page's first visit.
+void open_closed_standard_streams() {}
 
-int start_sdl_where_seen(Uint32 flags, const char** why)
+int start_sdl_where_seen(Uint32 flags, const surroundings&, const char** why)
 {
     if (SDL_Init(flags) == 0)
         return 0;

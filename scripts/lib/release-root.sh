@@ -149,16 +149,20 @@ root_fetch() {
     echo "the $release root: none kept yet, making one with debootstrap (minutes)" >&2
     # In a mount namespace of its own: the mounts it makes in the root go
     # with it, however it ends.
-    local propagation log=$roots_folder/.work-$release.log
+    local propagation log=$roots_folder/.work-$release.log target
     propagation=$(root_propagation) || return 1
+    # debootstrap leaves most packages unpacked into a folder whose path
+    # has a space: it is given a link to FOLDER whose path has none.
+    target=$(mktemp -d) || return 1
+    ln -s "$folder" "$target/root"
     unshare --mount --propagation "$propagation" -- debootstrap --variant=buildd \
-        --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$release" "$folder" "$mirror" >"$log" 2>&1 || {
+        --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$release" "$target/root" "$mirror" >"$log" 2>&1 || {
         tail -n 20 "$log" >&2
         echo "the $release root: debootstrap failed (its log's end above)" >&2
-        rm -f "$log"
+        rm -rf "$log" "$target"
         return 1
     }
-    rm -f "$log"
+    rm -rf "$log" "$target"
     # What debootstrap fetched goes to the kept packages, not the tarball.
     mkdir -p "$(root_archives "$release")"
     root_hand_over "$folder/var/cache/apt/archives" "$(root_archives "$release")"

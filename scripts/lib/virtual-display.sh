@@ -21,16 +21,17 @@ end_virtual_session() {
     rm -rf "$work"
 }
 
-# start_virtual_display SIZE FOLDER [DEPTH]: starts Xvfb with one screen
-# of SIZE (for example 640x480) at DEPTH bits (24 unless given) on a free
-# display number, keeps its log in FOLDER, exports DISPLAY and sets
-# virtual_display_pid. Returns 1 if the server does not come up.
+# start_virtual_display SIZE FOLDER [DEPTH [OPTION...]]: starts Xvfb with
+# one screen of SIZE (for example 640x480) at DEPTH bits (24 unless given)
+# and Xvfb's OPTIONs on a free display number, keeps its log in FOLDER,
+# exports DISPLAY and sets virtual_display_pid. Returns 1 if the server
+# does not come up.
 start_virtual_display() {
     local size=$1 folder=$2 depth=${3:-24}
     # -noreset: without it the server resets when its last client leaves
     # and turns away the next one for a moment.
     rm -f "$folder/display"
-    Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -noreset -nolisten tcp \
+    Xvfb -displayfd 3 -screen 0 "${size}x${depth}" -noreset -nolisten tcp "${@:4}" \
         3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
     virtual_display_pid=$!
     local _

@@ -380,6 +380,84 @@ case_thirty_bit_screen() {
     fi
 }
 
+# 8 bits a pixel: the classic library draws the field in the colours the
+# screen has; the SDL2-based one has no renderer there and says so.
+case_eight_bit_screen() {
+    start_xvfb 640x480 8
+    if [ "$(sdl_flavour)" = classic ]; then
+        # The screenshot checker reads 24 and 32 bits: the files' pixels,
+        # a byte each at their end, say whether the screen changed (xwd
+        # leaves the padding of its colour map unset).
+        same_8_bit() { cmp -s <(tail -c 307200 "$work/$1.xwd") <(tail -c 307200 "$work/$2.xwd"); }
+        start_demo_counting_keys
+        shot moving
+        sleep 0.5
+        shot moved
+        same_8_bit moving moved && fail "the picture does not move"
+        pause_with_space
+        sleep 0.5
+        shot paused_a
+        sleep 0.7
+        shot paused_b
+        same_8_bit paused_a paused_b || fail "the picture moves while paused"
+        key Escape
+        expect_clean_exit 5
+    else
+        run_expecting_failure
+        expect_failure_line 'Unable to set 640x480 video: The X screen has 8 bits a pixel, too few for the SDL2-based SDL 1.2$'
+    fi
+}
+
+# An X server that stops answering (stopped here; a remote one gone
+# quiet) holds the demo in its first connection: SIGTERM, SIGINT and a
+# hangup each end it at once, status 0, nothing said. Each is sent once
+# the demo has its socket, so that it reaches the program, not the loader.
+case_signals_while_server_hangs() {
+    start_xvfb 640x480
+    kill -STOP "$virtual_display_pid"
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'kill -CONT "$virtual_display_pid" 2>/dev/null'
+    local sig _
+    for sig in TERM INT HUP; do
+        SDL_AUDIODRIVER=dummy demo >"$work/out" 2>"$work/err" &
+        demo_pid=$!
+        for _ in $(seq 200); do
+            find "/proc/$demo_pid/fd" -lname 'socket:*' 2>/dev/null | grep -q . && break
+            kill -0 "$demo_pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before SIG$sig: $(cat "$work/out" "$work/err")"
+        find "/proc/$demo_pid/fd" -lname 'socket:*' | grep -q . || fail "the demo made no connection in 10 s"
+        signal "$sig"
+        expect_clean_exit 5
+        echo "SIG$sig while the server hangs: status 0, nothing said"
+    done
+}
+
+# A server that answers but refuses the demo (no cookie for it): a line
+# that says so, with the server's reason once, on standard output alone.
+case_refused_connection() {
+    xauth -q -f "$work/cookies" add :0 . 0123456789abcdef0123456789abcdef 2>/dev/null ||
+        fail "xauth cannot write a cookie"
+    start_virtual_display 640x480 "$work" 24 -auth "$work/cookies" || fail "Xvfb did not start"
+    XAUTHORITY=$work/no-cookies run_expecting_failure
+    expect_failure_line "Unable to init SDL: The X server on DISPLAY $DISPLAY refused the connection: [A-Za-z]"
+    [ -s "$work/err" ] && fail "the reason was said again on standard error: $(cat "$work/err")"
+    return 0
+}
+
+# Before SDL starts, the demo asks the X server what it needs on one
+# connection; each more is a round trip on a remote display, and on a
+# refusing one a second reason.
+case_one_connection_before_sdl() {
+    start_xvfb 640x480
+    start_demo_counting_keys
+    grep -qx 'connections before SDL_Init 1' "$work/keys" ||
+        fail "not one connection before SDL_Init: $(grep '^connections' "$work/keys")"
+    key Escape
+    expect_clean_exit 5
+}
+
 # Started from a launcher or a script that closed them, it runs as ever.
 closed_streams_case() {
     start_xvfb 640x480

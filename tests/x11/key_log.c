@@ -13,7 +13,9 @@
  * KEY_LOG_REFUSED_REQUEST set, it then makes one request on that
  * connection that the server refuses without it being about the
  * program's window (freeing a pixmap that does not exist), and logs
- * "refused-request sent". */
+ * "refused-request sent". Before all that, as SDL_Init is called, it logs
+ * "connections before SDL_Init N": how many times the program itself
+ * opened a connection to an X server by then. */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -79,4 +81,30 @@ int SDL_PollEvent(SDL_Event* event)
         log_line(line, snprintf(line, sizeof line, "down %d\n", event->key.keysym.sym));
     }
     return pending;
+}
+
+static int connections_before_sdl_init = 0;
+static int sdl_init_called = 0;
+
+Display* XOpenDisplay(const char* name)
+{
+    static Display* (*next)(const char*);
+    if (next == NULL)
+        *(void**)&next = dlsym(RTLD_NEXT, "XOpenDisplay");
+    if (!sdl_init_called)
+        ++connections_before_sdl_init;
+    return next(name);
+}
+
+int SDL_Init(Uint32 flags)
+{
+    static int (*next)(Uint32);
+    if (next == NULL)
+        *(void**)&next = dlsym(RTLD_NEXT, "SDL_Init");
+    if (!sdl_init_called) {
+        sdl_init_called = 1;
+        char line[48];
+        log_line(line, snprintf(line, sizeof line, "connections before SDL_Init %d\n", connections_before_sdl_init));
+    }
+    return next(flags);
 }

@@ -1,0 +1,146 @@
+// The program's quirks: everything it does because of a particular SDL 1.2
+// library, X server, desktop or platform, rather than because the demo
+// asks for it. Each is listed here once, with what it detects, what it
+// does and why; the case that proves it is named in brackets
+// (tests/x11/e2e.sh unless another script is named; tests/quirks_test.cpp
+// holds the table's decisions).
+//
+// Before SDL starts, the program works out where it runs, each question
+// once (find_surroundings): whether a Wayland session is named, which
+// video driver SDL will take and whether the user chose it, which of
+// SDL's and Mesa's settings the user made, and, where SDL is to draw
+// through X11, what the X server offers, asked on one connection. From
+// those answers alone the table below (sdl_settings_for) gives SDL its
+// settings, in its environment; a value the user set is never replaced.
+//
+// | detected                        | set                        | why
+// |---------------------------------|----------------------------|-----
+// | no Wayland session that         | SDL_VIDEODRIVER=x11,       | each library, and SDL2 and SDL3
+// | Wayland's client library could  | SDL_VIDEO_DRIVER=x11       | beneath the SDL2-based one, then
+// | find, no video driver named     |                            | start on X11 alone: no probe for a
+// |                                 |                            | compositor that says on standard
+// |                                 |                            | error it found none, and a no-display
+// |                                 |                            | line the program can word
+// |                                 |                            | [no_display, no_runtime_dir]
+// | the SDL2-based library on X11,  | SDL_RENDER_DRIVER=software,| Mesa's software GLX reads a reply
+// | a screen of 24 bits or fewer,   | SDL_FRAMEBUFFER_           | that never came from a server just
+// | GL in software: no DRI3 on a    | ACCELERATION=0             | gone, and crashes; drawn in
+// | local connection, or            |                            | software into X's own framebuffer,
+// | LIBGL_ALWAYS_SOFTWARE or        |                            | every request goes through Xlib,
+// | LIBGL_DRI3_DISABLE set          |                            | whose handler ends the program; and
+// |                                 |                            | without a GPU that is the faster
+// |                                 |                            | path [server_killed_during_start]
+// | the classic library on X11, two | SDL_VIDEO_FULLSCREEN_      | it centres the picture on the whole
+// | monitors or more, or one that   | HEAD=0                     | X screen, split between monitors, or
+// | does not switch to 640 x 480    |                            | shows it in a corner; Xinerama lists
+// | under a window manager; no      |                            | the primary monitor first
+// | monitor setting of the user's   |                            | [tests/x11/monitors.sh]
+// | a Unix build                    | LP_NUM_THREADS=0           | SDL3, drawing natively through GL,
+// |                                 |                            | unloads Mesa's llvmpipe as it shuts
+// |                                 |                            | down while llvmpipe's threads may
+// |                                 |                            | still run in it: a crash after
+// |                                 |                            | Escape now and then; a GPU's own
+// |                                 |                            | driver does not read it
+// |                                 |                            | [tests/wayland/wayland.sh]
+//
+// Around SDL's start, and after it, each in a function named for it:
+//
+// | detected                        | done                                   | where
+// |---------------------------------|----------------------------------------|------
+// | a quit signal before SDL takes  | status 0 at once                       | end_quietly_on_quit_signals
+// | them (a hung X server)          | [signals_while_server_hangs]           |
+// | a hangup after SDL starts       | ends as SIGTERM does [sighup]          | end_on_hangup_as_on_terminate
+// | a closed standard stream        | opened on /dev/null [stdout_closed]    | open_closed_standard_streams
+// | SDL's fallback to a driver that | "No display found" [dummy_driver_...]  | start_sdl_where_seen
+// | shows nothing                   |                                        |
+// | the X server gone, or the       | status 1 at once, one line             | end_at_once_on_display_loss,
+// | program's window destroyed      | [server_killed, window_destroyed]      | ignore_sigpipe
+// | a Wayland compositor gone       | status 1 at once [tests/wayland/...]   | end_at_once_if_compositor_gone
+// | the classic library, the input  | waits up to 5 s, then says why         | wait_for_free_input_or_end_on_quit
+// | held by another program         | [input_held_gives_up]                  |
+// | a held key's repeats            | XKB's detectable autorepeat [hold_...] | take_each_held_key_once
+// | the SDL2-based library with no  | its window the size of a monitor       | fill_the_monitor_unmanaged
+// | window manager                  | [tests/x11/monitors.sh]                |
+// | a 30-bit screen, classic        | a line instead of a black screen       | main (maps_every_channel)
+// | an 8-bit screen, SDL2-based     | a line that says so [eight_bit_screen] | why_mode_not_set
+#pragma once
+
+// What the X server on DISPLAY said, on the one connection the program
+// opens to it before SDL starts.
+enum x_server_state {
+    x_not_asked,        // SDL is not to draw through X11, or X11 is not built in
+    x_no_display_named, // DISPLAY is not set
+    x_silent,           // no server answers on DISPLAY
+    x_refused,          // the server answered and refused the connection
+    x_answered,
+};
+
+struct x_server_answers {
+    x_server_state state;
+    int depth;                // bits a pixel of the default screen
+    bool dri3;                // DRI3 offered on a local connection: GL on a GPU
+    int monitors;             // as Xinerama lists them; 0 where it says nothing
+    bool switches_to_640x480; // one of XFree86-VidMode's modes is 640 x 480
+    bool managed;             // an EWMH window manager runs
+    char refusal[200];        // the server's reason, where it refused
+};
+
+// What this build has: X11, a Unix, and Xinerama with XFree86-VidMode.
+struct build_features {
+    bool x11;
+    bool unix_like;
+    bool monitors;
+};
+
+// Where the program runs, worked out once before SDL starts.
+struct surroundings {
+    build_features build;
+    bool classic_library;        // SDL 1.2.15 or older; the SDL2-based one is 1.2.50 and later
+    bool wayland_session_named;  // WAYLAND_SOCKET, or WAYLAND_DISPLAY as Wayland's client library finds it
+    bool driver_named_by_user;   // SDL_VIDEODRIVER or SDL_VIDEO_DRIVER (SDL3's name), not empty
+    bool x11_chosen_here;        // no driver named and no Wayland session: the table names x11
+    bool draws_through_x11;      // x11 named or chosen, or the classic library with no driver named
+    bool monitor_named_by_user;  // SDL_VIDEO_FULLSCREEN_HEAD or SDL_VIDEO_FULLSCREEN_DISPLAY
+    bool monitors_set_by_user;   // those, SDL_VIDEO_X11_XINERAMA or SDL_VIDEO_X11_VIDMODE
+    bool gl_forced_to_software;  // LIBGL_ALWAYS_SOFTWARE or LIBGL_DRI3_DISABLE, set and not false
+    x_server_answers x;
+    const char* display;         // DISPLAY, or null
+};
+
+// One of SDL's (or Mesa's) environment variables and the value to give it.
+struct sdl_setting {
+    const char* name;
+    const char* value;
+};
+
+constexpr int most_sdl_settings = 8;
+
+// The environment's own answers, environment being a null-ended array of
+// NAME=value strings (as environ): everything in surroundings but x, which
+// is left x_not_asked. Reads nothing else.
+surroundings surroundings_from(const char* const* environment, bool classic_library, build_features build);
+
+// The settings that the table gives SDL for these surroundings, in
+// order, into out; returns how many. A variable set in environment (not
+// empty) is never among them: the user's own value wins. Reads nothing
+// else.
+int sdl_settings_for(const char* const* environment, const surroundings& found,
+                     sdl_setting (&out)[most_sdl_settings]);
+
+// Why SDL_SetVideoMode failed, for its failure line: the program's words
+// where these surroundings explain it (an 8-bit X screen, on which the
+// SDL2-based library has no renderer), otherwise sdl_says.
+const char* why_mode_not_set(const surroundings& found, const char* sdl_says);
+
+// Before SDL starts: the surroundings of this process, from its
+// environment, its SDL library and, where SDL is to draw through X11 and
+// DISPLAY is set, from the X server, on one connection opened and closed
+// here. A server that answers but refuses the connection says why on
+// standard error; that is kept in x.refusal, not shown. Expects the
+// standard streams open. Reads no environment in the browser.
+surroundings find_surroundings();
+
+// Before SDL starts: puts the table's settings for found into this
+// process's environment, where SDL reads them. Does nothing in the
+// browser.
+void set_sdl_environment(const surroundings& found);
