@@ -111,6 +111,15 @@ case_compat_transitional_package_fails() {
     expect_fetch_fails fetch-sdl12-compat "hold no SDL2-based libSDL-1.2.so.0"
 }
 
+# A fetch that failed keeps nothing: the next one fetches again.
+case_compat_failed_fetch_not_kept() {
+    binary_package libsdl1.2-compat "$compat_library=a library loading nothing else"
+    binary_package libsdl1.2-compat-dev "$compat_headers"
+    expect_fetch_fails fetch-sdl12-compat "hold no SDL2-based libSDL-1.2.so.0"
+    binary_package libsdl1.2-compat "$compat_library=loads libSDL2-2.0.so.0"
+    expect_fetched fetch-sdl12-compat "$work/fetched" unpacked/usr/lib/x86_64-linux-gnu/sdl12-compat
+}
+
 case_compat_classic_library_fails() {
     binary_package libsdl1.2-compat "$compat_library=a library loading nothing else"
     binary_package libsdl1.2-compat-dev "$compat_headers"
@@ -138,14 +147,46 @@ case_classic_build_of_sdl2_based_library_fails() {
     expect_fetch_fails fetch-sdl12-classic "holds no classic libSDL-1.2.so.0"
 }
 
+# expect_source_fetched TIMES: the source was fetched TIMES times.
+expect_source_fetched() {
+    [ "$(grep -c ' source ' "$work/apt.log")" -eq "$1" ] ||
+        fail "the source was not fetched $1 times: $(cat "$work/apt.log")"
+}
+
 # Built once, then kept: a second folder gets the kept build, the source
 # not fetched again.
 case_classic_build_kept() {
     source_package "a library loading nothing else"
     expect_fetched fetch-sdl12-classic "$work/first" sdl/lib
-    [ "$(grep -c ' source ' "$work/apt.log")" -eq 1 ] || fail "the source was not fetched once: $(cat "$work/apt.log")"
+    expect_source_fetched 1
     expect_fetched fetch-sdl12-classic "$work/second" sdl/lib
-    [ "$(grep -c ' source ' "$work/apt.log")" -eq 1 ] || fail "the source was fetched again: $(cat "$work/apt.log")"
+    expect_source_fetched 1
+}
+
+# A build that failed is not kept: the next one builds again.
+case_classic_failed_build_not_kept() {
+    source_package ""
+    expect_fetch_fails fetch-sdl12-classic "holds no classic libSDL-1.2.so.0"
+    source_package "a library loading nothing else"
+    expect_fetched fetch-sdl12-classic "$work/fetched" sdl/lib
+    expect_source_fetched 2
+}
+
+# Two fetches at once into the same folder: one builds, the other waits
+# for it and takes what it built.
+case_classic_two_at_once_build_once() {
+    source_package "a library loading nothing else"
+    local run
+    for run in 1 2; do
+        "$here/../scripts/fetch-sdl12-classic" "$work/fetched" >"$work/out.$run" 2>"$work/err.$run" &
+    done
+    wait -n || fail "a fetch failed: $(cat "$work"/err.*)"
+    wait -n || fail "a fetch failed: $(cat "$work"/err.*)"
+    for run in 1 2; do
+        [ "$(cat "$work/out.$run")" = "$work/fetched/sdl/lib" ] ||
+            fail "fetch $run printed $(cat "$work/out.$run"), not $work/fetched/sdl/lib"
+    done
+    expect_source_fetched 1
 }
 
 # Another architecture's SDL, where apt cannot fetch it: the archive

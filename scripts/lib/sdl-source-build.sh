@@ -1,16 +1,8 @@
 # shellcheck shell=bash
 # SDL 1.2 built from Debian's libsdl1.2 source package, as the fetch
-# scripts build it and keep it in the cache folder. Source this file after
+# scripts build it to keep it in the cache folder
+# (scripts/lib/kept-folder.sh). Source this file after
 # scripts/lib/private-apt.sh; it defines functions only.
-
-# kept_build_lock CACHE: the lock of the build kept in folder CACHE, held
-# on file descriptor 9 until the caller ends: one build at a time, for
-# every clone on the machine.
-kept_build_lock() {
-    mkdir -p "${1%/*}"
-    exec 9>"$1.lock"
-    flock 9
-}
 
 # sdl_source_build WORK RELEASE SOURCE PATCH CFLAGS CONFIGURE_OPTION...:
 # the source package SOURCE (libsdl1.2, or libsdl1.2=VERSION) of Debian's
