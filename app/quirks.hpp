@@ -1,68 +1,70 @@
 // The program's quirks: everything it does because of a particular SDL 1.2
 // library, X server, desktop or platform, rather than because the demo
-// asks for it. Each is listed here once, with what it detects, what it
-// does and why; the case that proves it is named in brackets
-// (tests/x11/e2e.sh unless another script is named; tests/quirks_test.cpp
-// holds the table's decisions).
+// asks for it, each listed here once: what it detects, what it does, why,
+// and in brackets the case that proves it (in tests/x11/e2e.sh unless a
+// script is named; tests/quirks_test.cpp holds the table's decisions).
 //
 // Before SDL starts, the program works out where it runs, each question
 // once (find_surroundings): whether a Wayland session is named, which
 // video driver SDL will take and whether the user chose it, which of
 // SDL's and Mesa's settings the user made, and, where SDL is to draw
-// through X11, what the X server offers, asked on one connection. From
-// those answers alone the table below (sdl_settings_for) gives SDL its
-// settings, in its environment; a value the user set is never replaced.
+// through X11, what the X server offers, asked on one connection
+// [one_connection_before_sdl]. From those answers alone the table in
+// quirks.cpp (sdl_settings_for) gives SDL its settings, in its
+// environment; a value the user set is never replaced:
 //
-// | detected                        | set                        | why
-// |---------------------------------|----------------------------|-----
-// | no Wayland session that         | SDL_VIDEODRIVER=x11,       | each library, and SDL2 and SDL3
-// | Wayland's client library could  | SDL_VIDEO_DRIVER=x11       | beneath the SDL2-based one, then
-// | find, no video driver named     |                            | start on X11 alone: no probe for a
-// |                                 |                            | compositor that says on standard
-// |                                 |                            | error it found none, and a no-display
-// |                                 |                            | line the program can word
-// |                                 |                            | [no_display, no_runtime_dir]
-// | the SDL2-based library on X11,  | SDL_RENDER_DRIVER=software,| Mesa's software GLX reads a reply
-// | a screen of 24 bits or fewer,   | SDL_FRAMEBUFFER_           | that never came from a server just
-// | GL in software: no DRI3 on a    | ACCELERATION=0             | gone, and crashes; drawn in
-// | local connection, or            |                            | software into X's own framebuffer,
-// | LIBGL_ALWAYS_SOFTWARE or        |                            | every request goes through Xlib,
-// | LIBGL_DRI3_DISABLE set          |                            | whose handler ends the program; and
-// |                                 |                            | without a GPU that is the faster
-// |                                 |                            | path [server_killed_during_start]
-// | the classic library on X11, two | SDL_VIDEO_FULLSCREEN_      | it centres the picture on the whole
-// | monitors or more, or one that   | HEAD=0                     | X screen, split between monitors, or
-// | does not switch to 640 x 480    |                            | shows it in a corner; Xinerama lists
-// | under a window manager; no      |                            | the primary monitor first
-// | monitor setting of the user's   |                            | [tests/x11/monitors.sh]
-// | a Unix build                    | LP_NUM_THREADS=0           | SDL3, drawing natively through GL,
-// |                                 |                            | unloads Mesa's llvmpipe as it shuts
-// |                                 |                            | down while llvmpipe's threads may
-// |                                 |                            | still run in it: a crash after
-// |                                 |                            | Escape now and then; a GPU's own
-// |                                 |                            | driver does not read it
-// |                                 |                            | [tests/wayland/wayland.sh]
+// - No Wayland session that Wayland's client library could find, and no
+//   video driver named: SDL_VIDEODRIVER=x11 and SDL_VIDEO_DRIVER=x11.
+//   Each library, and SDL2 and SDL3 beneath the SDL2-based one, then
+//   starts on X11 alone, with no probe for a compositor that says on
+//   standard error it found none, and the program can word the line of a
+//   display not found [no_display, display_without_server, refused_connection,
+//   no_runtime_dir].
+// - The SDL2-based library on X11, a screen of 24 bits or fewer, and GL in
+//   software (no DRI3 on a local connection, or LIBGL_ALWAYS_SOFTWARE or
+//   LIBGL_DRI3_DISABLE set): SDL_RENDER_DRIVER=software and
+//   SDL_FRAMEBUFFER_ACCELERATION=0. Mesa's software GLX reads a reply that
+//   never came from a server just gone, and crashes; drawn in software
+//   into X's own framebuffer, every request goes through Xlib, whose
+//   handler ends the program, and without a GPU that is also the faster
+//   path [server_killed_during_start]. A GPU's DRI3 keeps GL.
+// - The classic library on X11 with two monitors or more, or one that does
+//   not switch to 640 x 480 under a window manager, and no monitor setting
+//   of the user's: SDL_VIDEO_FULLSCREEN_HEAD=0. It would centre the
+//   picture on the whole X screen, split between monitors, or show it in
+//   a corner; Xinerama lists the primary monitor first
+//   [tests/x11/monitors.sh].
+// - A Unix build: LP_NUM_THREADS=0. SDL3, drawing natively through GL,
+//   unloads Mesa's llvmpipe as it shuts down while llvmpipe's threads may
+//   still run in it, a crash after Escape now and then; a GPU's own
+//   driver does not read it [tests/wayland/wayland.sh native cases].
 //
-// Around SDL's start, and after it, each in a function named for it:
+// Around SDL's start and after it, each in a function named for it:
 //
-// | detected                        | done                                   | where
-// |---------------------------------|----------------------------------------|------
-// | a quit signal before SDL takes  | status 0 at once                       | end_quietly_on_quit_signals
-// | them (a hung X server)          | [signals_while_server_hangs]           |
-// | a hangup after SDL starts       | ends as SIGTERM does [sighup]          | end_on_hangup_as_on_terminate
-// | a closed standard stream        | opened on /dev/null [stdout_closed]    | open_closed_standard_streams
-// | SDL's fallback to a driver that | "No display found" [dummy_driver_...]  | start_sdl_where_seen
-// | shows nothing                   |                                        |
-// | the X server gone, or the       | status 1 at once, one line             | end_at_once_on_display_loss,
-// | program's window destroyed      | [server_killed, window_destroyed]      | ignore_sigpipe
-// | a Wayland compositor gone       | status 1 at once [tests/wayland/...]   | end_at_once_if_compositor_gone
-// | the classic library, the input  | waits up to 5 s, then says why         | wait_for_free_input_or_end_on_quit
-// | held by another program         | [input_held_gives_up]                  |
-// | a held key's repeats            | XKB's detectable autorepeat [hold_...] | take_each_held_key_once
-// | the SDL2-based library with no  | its window the size of a monitor       | fill_the_monitor_unmanaged
-// | window manager                  | [tests/x11/monitors.sh]                |
-// | a 30-bit screen, classic        | a line instead of a black screen       | main (maps_every_channel)
-// | an 8-bit screen, SDL2-based     | a line that says so [eight_bit_screen] | why_mode_not_set
+// - end_quietly_on_quit_signals, hand_quit_signals_to_sdl: a quit signal
+//   before SDL takes them ends the program with status 0, as while an X
+//   server that never answers holds it [signals_while_server_hangs].
+// - end_on_hangup_as_on_terminate: a hangup ends it as SIGTERM does
+//   [sighup, sighup_under_nohup].
+// - open_closed_standard_streams: a closed standard stream is opened on
+//   /dev/null [stdout_closed, all_streams_closed].
+// - start_sdl_where_seen: a driver that shows nothing is no start
+//   [tests/wayland/wayland.sh wayland_display_alone, ssh_without_x].
+// - ignore_sigpipe, end_at_once_on_display_loss: the X server gone, or the
+//   program's window destroyed, ends it with status 1 and one line
+//   [server_killed, client_killed, window_destroyed, refused_request_draws_on].
+// - end_at_once_if_compositor_gone: so does a Wayland compositor gone
+//   [tests/wayland/wayland.sh native_compositor_killed].
+// - wait_for_free_input_or_end_on_quit: the classic library, the input
+//   held by another program, waits up to five seconds, then says why
+//   [input_held_then_signals, input_held_gives_up].
+// - take_each_held_key_once: XKB's detectable autorepeat [hold_space].
+// - fill_the_monitor_unmanaged: the SDL2-based library without a window
+//   manager gets a window the size of a monitor [tests/x11/monitors.sh].
+// - maps_every_channel (main.cpp): a 30-bit screen on the classic library
+//   is refused rather than shown black [thirty_bit_screen].
+// - why_mode_not_set: an 8-bit screen on the SDL2-based library, which
+//   has no renderer there, says so [eight_bit_screen].
 #pragma once
 
 // What the X server on DISPLAY said, on the one connection the program
