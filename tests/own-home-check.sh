@@ -23,19 +23,24 @@ report_environment='for name in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOM
 done
 printf "PATH %s\n" "$PATH"
 stat -c "mode %a" "$XDG_RUNTIME_DIR"
+(sleep 1; mkdir -p "$HOME/.config/written-as-it-ended") &
 exit 3'
 
 # The launcher itself: each folder a new one of its own under the folder
 # named, the runtime folder the user's alone, nothing of the caller's
 # desktop, the caller's cache folder and the command's status kept, and
-# nothing left once the command has ended.
+# nothing left once the command has ended, though what it started wrote
+# into its home a moment after.
 case_folders_of_its_own() {
     mkdir "$work/homes"
-    local status=0
+    local status
     HOME=$work/user XDG_CONFIG_HOME=$work/user/config XDG_RUNTIME_DIR=$work/user/run TMPDIR=$work/user/tmp \
         COLOUR_BANDS_CACHE=$work/cache DISPLAY=:99 WAYLAND_DISPLAY=wayland-9 XAUTHORITY=$work/user/x \
         DBUS_SESSION_BUS_ADDRESS=unix:path=$work/user/bus PATH=/usr/bin:/bin \
-        bash "$root/tests/lib/own-home" "$work/homes" bash -c "$report_environment" >"$work/seen" || status=$?
+        bash "$root/tests/lib/own-home" "$work/homes" bash -c "$report_environment" | cat >"$work/seen"
+    status=${PIPESTATUS[0]}
+    # Read through a pipe, which what the command left running holds open
+    # until it has ended too.
     cat "$work/seen"
     [ "$status" -eq 3 ] || fail "the command's status 3 came back as $status"
     local name value
