@@ -42,9 +42,10 @@ fi
 # that calls this: started with &, demo_pid is then the program's own PID,
 # so that signals and the clean-up reach the program itself. It starts as
 # from a terminal: a script's job in the background would otherwise
-# ignore SIGINT and SIGQUIT from the start.
+# ignore SIGINT and SIGQUIT from the start. The library that preload
+# names, where set, is preloaded into the program alone.
 demo() {
-    LD_LIBRARY_PATH=$library_path exec env --default-signal=INT,QUIT \
+    LD_LIBRARY_PATH=$library_path exec env --default-signal=INT,QUIT ${preload:+LD_PRELOAD="$preload"} \
         ${RUNNER:+"$RUNNER"} "${COLOUR_BANDS:?}" "$@"
 }
 
@@ -136,12 +137,15 @@ start_demo() {
 }
 
 # start_demo_counting_keys: starts the demo as start_demo does, with the
-# key logger preloaded, so that key_downs counts what it takes. The logger
-# is named to the loader by its file name, found on the library path:
-# LD_PRELOAD takes a space for the end of a path.
+# key logger preloaded into it, so that key_downs counts what it takes.
+# The logger is named to the loader by its file name, found on the
+# program's library path: LD_PRELOAD takes a space for the end of a path.
+# Only the program has it: the tools the case runs meanwhile (xdotool,
+# xwd) have no such path, and their loader would say at every start that
+# it cannot preload it.
 start_demo_counting_keys() {
     : >"$work/keys"
-    KEY_LOG_FILE=$work/keys LD_PRELOAD=${KEY_LOG##*/} \
+    KEY_LOG_FILE=$work/keys preload=${KEY_LOG##*/} \
         library_path=${library_path:+$library_path:}$(dirname "${KEY_LOG:?}") start_demo
 }
 

@@ -38,6 +38,7 @@ end_test() {
 }
 
 begin_test() {
+    sbin_on_path
     work=$(mktemp -d)
     trap end_test EXIT
 }
@@ -53,12 +54,36 @@ skip() {
     exit 77
 }
 
-# needs TOOL...: skips, naming the first TOOL that is not on PATH.
+# sbin_on_path: the system's tools in /usr/local/sbin, /usr/sbin and
+# /sbin (piuparts, debootstrap) are on PATH, where a user's lacks them.
+sbin_on_path() {
+    local dir
+    for dir in /usr/local/sbin /usr/sbin /sbin; do
+        [[ ":$PATH:" == *":$dir:"* ]] || PATH=$PATH:$dir
+    done
+}
+
+# needs TOOL...: skips, naming the first TOOL that is not on PATH, found
+# in /usr/sbin and /sbin too (begin_test).
 needs() {
     local tool
     for tool; do
         command -v "$tool" >/dev/null 2>&1 || skip "no $tool here"
     done
+}
+
+# in_posix_locale: the case runs in the POSIX locale from now on, as a
+# login without /etc/default/locale does, whatever the caller's.
+in_posix_locale() {
+    local name
+    for name in LANG LANGUAGE $(compgen -e LC_); do unset "$name"; done
+}
+
+# in_utf8_locale: the case runs in C.UTF-8 from now on, for what it does
+# with names outside ASCII, whatever the caller's locale.
+in_utf8_locale() {
+    in_posix_locale
+    export LC_ALL=C.UTF-8
 }
 
 # first_file PATH...: the first of the paths a pattern gave that is there,

@@ -141,9 +141,10 @@ case_depends() {
 
 # offered_as NAME: "VERSION PACKAGE" for the package NAME at its
 # candidate version, and for each package that provides NAME, the version
-# it provides it at (nothing, where it gives none), by apt's lists.
+# it provides it at (nothing, where it gives none), by apt's lists, read
+# in English whatever the user's language.
 offered_as() {
-    apt-cache policy "$1" 2>/dev/null | awk -v name="$1" '/^ *Candidate: / && $2 != "(none)" { print $2, name " " $2 }'
+    LC_ALL=C apt-cache policy "$1" 2>/dev/null | awk -v name="$1" '/^ *Candidate: / && $2 != "(none)" { print $2, name " " $2 }'
     apt-cache showpkg "$1" 2>/dev/null |
         awk '/^Reverse Provides:/ { p = 1; next }
              p && NF >= 2 { v = ""; if ($3 == "(=") { v = $4; sub(/\)$/, "", v) }; print (v == "" ? "none" : v), $1 " " $2 }'

@@ -11,12 +11,15 @@
 //   node browser-host.mjs stop FILE            ends the browser FILE names
 //
 // Firefox starts from a copy of the profile FIREFOX_PROFILE names, where
-// Firefox has started with it once. A browser left running (a run cut
-// short before its stop) ends by itself after half an hour.
+// Firefox has started with it once. The browser has a home of its own
+// for as long as it runs (tests/lib/own-home, in the folder of homes the
+// starting case's own is in), and is not one of that case's processes,
+// which its home waits for. A browser left running (a run cut short
+// before its stop) ends by itself after half an hour.
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, openSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { launchBrowser, startedProfileCopy } from "../../scripts/lib/browser.mjs";
 
@@ -63,8 +66,12 @@ async function start(name, file) {
   rmSync(file, { force: true });
   const log = file + ".log";
   const output = openSync(log, "w");
-  const child = spawn(process.execPath, [fileURLToPath(import.meta.url), "host", name, file],
-                      { detached: true, stdio: ["ignore", output, output] });
+  const ownHome = fileURLToPath(new URL("../lib/own-home", import.meta.url));
+  const homes = process.env.OWN_HOMES ?? join(dirname(file), "homes");
+  const env = { ...process.env };
+  delete env.OWN_HOME;
+  const child = spawn("bash", [ownHome, homes, process.execPath, fileURLToPath(import.meta.url), "host", name, file],
+                      { detached: true, stdio: ["ignore", output, output], env });
   child.unref();
   for (let tries = 0; tries < 600 && !existsSync(file); ++tries) {
     if (!alive(child.pid))

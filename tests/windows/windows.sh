@@ -95,7 +95,11 @@ case_init_failure() {
 
 # A folder named outside any one ANSI code page, with spaces: the
 # program runs from it, and a failed start's stdout.txt is written there.
+# Wine reads a Unix path in the locale's character set, where the POSIX
+# locale's ASCII has no such name: the case is in a UTF-8 locale of its
+# own, whatever the run's.
 case_non_ascii_folder() {
+    in_utf8_locale
     use_windows_program "Démo Демо Ωμέγα"
     start_xvfb 640x480
     expect_failure_window
@@ -104,6 +108,13 @@ case_non_ascii_folder() {
     expect_paused_on_a_frame
     key Escape
     expect_exit 10 0
+}
+
+# The same, started in the POSIX locale, a login's without
+# /etc/default/locale, whatever the run's.
+case_non_ascii_folder_from_posix_locale() {
+    in_posix_locale
+    case_non_ascii_folder
 }
 
 # screen_size: the screen's size as RandR gives it, such as 1024x768.

@@ -46,6 +46,27 @@ case_hold_space() {
     expect_clean_exit 5
 }
 
+# The key logger is preloaded into the program alone: the tools the case
+# runs while the program starts (xdotool, xwd) have no LD_PRELOAD, which
+# their loader cannot follow and would complain of at each start.
+case_key_logger_in_the_program_alone() {
+    start_xvfb 640x480
+    demo_appears=wait_noting_preload
+    start_demo_counting_keys
+    [ -s "$work/tools-preload" ] && fail "the case's tools were given LD_PRELOAD=$(cat "$work/tools-preload")"
+    tr '\0' '\n' <"/proc/$demo_pid/environ" | grep -qx "LD_PRELOAD=${KEY_LOG##*/}" ||
+        fail "the program was not given the key logger"
+    pause_with_space
+    key Escape
+    expect_clean_exit 5
+}
+# wait_noting_preload PID: wait_for_demo_window, after noting in
+# $work/tools-preload the LD_PRELOAD that a tool the case runs is given.
+wait_noting_preload() {
+    printenv LD_PRELOAD >"$work/tools-preload" 2>/dev/null
+    wait_for_demo_window "$1"
+}
+
 case_window_close() {
     start_xvfb 640x480
     start_demo
