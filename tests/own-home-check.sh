@@ -32,7 +32,7 @@ exit 3'
 # nothing left once the command has ended, though what it started wrote
 # into its home a moment after.
 case_folders_of_its_own() {
-    mkdir "$work/homes"
+    mkdir -p "$work/homes" "$work/user/tmp"
     local status
     HOME=$work/user XDG_CONFIG_HOME=$work/user/config XDG_RUNTIME_DIR=$work/user/run TMPDIR=$work/user/tmp \
         COLOUR_BANDS_CACHE=$work/cache DISPLAY=:99 WAYLAND_DISPLAY=wayland-9 XAUTHORITY=$work/user/x \
@@ -44,17 +44,22 @@ case_folders_of_its_own() {
     cat "$work/seen"
     [ "$status" -eq 3 ] || fail "the command's status 3 came back as $status"
     local name value
-    for name in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR TMPDIR; do
+    for name in HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR; do
         value=$(sed -n "s/^$name //p" "$work/seen")
         [[ $value == "$work/homes/"?* ]] || fail "$name is '$value', not a folder under $work/homes"
     done
+    value=$(sed -n 's/^TMPDIR //p' "$work/seen")
+    [[ $value == "$work/user/tmp/colour-bands."?* ]] ||
+        fail "TMPDIR is '$value', not a new folder in the caller's TMPDIR"
     for name in DISPLAY WAYLAND_DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS; do
         grep -qx "$name unset" "$work/seen" || fail "$name is the caller's: $(grep "^$name " "$work/seen")"
     done
     grep -qx "COLOUR_BANDS_CACHE $work/cache" "$work/seen" || fail "the caller's cache folder was not kept"
     grep -qx 'mode 700' "$work/seen" || fail "the runtime folder is not the user's alone"
     grep -q '^PATH .*:/usr/sbin' "$work/seen" || fail "/usr/sbin is not on PATH"
-    [ -z "$(ls -A "$work/homes")" ] || fail "left behind: $(ls -A "$work/homes")"
+    local left
+    left=$(find "$work/homes" "$work/user/tmp" -mindepth 1 -maxdepth 1)
+    [ -z "$left" ] || fail "left behind: $left"
 }
 
 # test_part BUILD NAME PART: the command (the words), the folder or the
