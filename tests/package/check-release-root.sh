@@ -13,7 +13,9 @@
 # made (colour-bands_*.dsc and its .tar.xz). Everything runs in the root,
 # with the root's own tools and libraries: its build of the package, its
 # lintian, its autopkgtest, and the end-to-end cases of tests/x11/e2e.sh
-# on its SDL 1.2 and its Xvfb. Root only.
+# on its SDL 1.2 and its Xvfb. As anyone but root, the root is made and
+# entered in user namespaces (scripts/lib/release-root.sh); where the
+# kernel or the user's ids allow none, every case is skipped, saying why.
 # shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -26,8 +28,9 @@ before_case() {
     release=${1:?usage: check-release-root.sh CASE RELEASE FOLDER PACKAGE_FOLDER}
     folder=${2:?usage: check-release-root.sh CASE RELEASE FOLDER PACKAGE_FOLDER}
     packages=${3:?usage: check-release-root.sh CASE RELEASE FOLDER PACKAGE_FOLDER}
-    [ "$(id -u)" -eq 0 ] || skip "a root is entered by chroot, with mounts: root only"
-    needs debootstrap unshare chroot
+    local why
+    why=$(root_enterable) || skip "$why"
+    if [ "$(id -u)" -eq 0 ]; then needs debootstrap unshare chroot; else needs mmdebstrap unshare newuidmap; fi
     dsc=$(first_file "$packages"/colour-bands_*.dsc)
     [ -f "$dsc" ] || fail "no source package in $packages (scripts/package makes it)"
     dsc=${dsc##*/}
@@ -110,7 +113,7 @@ case_job_leaves_nothing() {
 case_two_copies_at_once() {
     local copy
     # shellcheck disable=SC2016 # expanded when the clean-up runs
-    when_finished 'rm -rf "$folder.a" "$folder.b"'
+    when_finished 'root_remove "$folder.a" "$folder.b"'
     for copy in a b; do
         root_unpack "$release" "$folder.$copy" >"$work/unpack-$copy.log" 2>&1 &
     done
@@ -165,7 +168,7 @@ case_failed_root_leaves_nothing() {
     [ ! -e "$work/root" ] || fail "a half-made root is left in $work/root"
     left=$(find "$work/cache/roots" -mindepth 1 ! -name '.no-such-release.lock' ! -name 'archives-*' 2>/dev/null)
     [ -z "$left" ] || fail "left in the roots folder: $left"
-    grep -q '^the no-such-release root: debootstrap failed' <<<"$out" || fail "no line says what failed"
+    grep -qE "^the no-such-release root: (debootstrap|mmdebstrap) failed" <<<"$out" || fail "no line says what failed"
 }
 
 # Built by dpkg-buildpackage from the source package, as a builder of that
