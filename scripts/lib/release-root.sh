@@ -226,9 +226,11 @@ root_made_by_debootstrap() {
 # mmdebstrap keeps no package it fetched. Its own work folder is in
 # /var/tmp, which the subordinate ids it works as can reach wherever the
 # user's home may not be, and which, unlike a tmpfs /tmp, holds a root.
+# Its apt takes an index older than its Valid-Until, as the root's does
+# (root_setup), as debootstrap does.
 root_made_by_mmdebstrap() {
     local made=$2.mmdebstrap.tar status
-    TMPDIR=/var/tmp mmdebstrap --mode=unshare --variant=buildd \
+    TMPDIR=/var/tmp mmdebstrap --mode=unshare --variant=buildd --aptopt='Acquire::Check-Valid-Until "false"' \
         --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$1" "$made" "$3" &&
         root_as_owner tar --numeric-owner -xf "$made" -C "$2"
     status=$?
