@@ -222,8 +222,10 @@ root_made_by_debootstrap() {
 }
 
 # root_made_by_mmdebstrap RELEASE FOLDER MIRROR: the root made as a
-# tarball beside FOLDER, then unpacked into it as its files' owner.
-# mmdebstrap keeps no package it fetched. Its own work folder is in
+# tarball beside FOLDER, then unpacked into it as its files' owner, but
+# for the device files, which only root makes (in_root binds the
+# machine's /dev over the root's). mmdebstrap keeps no package it
+# fetched. Its own work folder is in
 # /var/tmp, which the subordinate ids it works as can reach wherever the
 # user's home may not be, and which, unlike a tmpfs /tmp, holds a root.
 # Its apt takes an index older than its Valid-Until, as the root's does
@@ -232,7 +234,7 @@ root_made_by_mmdebstrap() {
     local made=$2.mmdebstrap.tar status
     TMPDIR=/var/tmp mmdebstrap --mode=unshare --variant=buildd --aptopt='Acquire::Check-Valid-Until "false"' \
         --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$1" "$made" "$3" &&
-        root_as_owner tar --numeric-owner -xf "$made" -C "$2"
+        root_as_owner tar --numeric-owner --exclude='./dev/*' -xf "$made" -C "$2"
     status=$?
     rm -f "$made"
     return $status
