@@ -166,6 +166,7 @@ in_root() {
     # shellcheck disable=SC2016 # expanded by the inner shell
     root_as_owner unshare --mount --propagation "$propagation" --pid --fork --kill-child -- /bin/sh -ec '
         f=$1; shift
+        PATH=/usr/sbin:/usr/bin:/sbin:/bin
         mount -t proc proc "$f/proc"
         mount --rbind /sys "$f/sys"
         mount --rbind /dev "$f/dev"
