@@ -51,19 +51,18 @@ root_as_owner() {
 
 # root_enterable: whether roots can be made and entered here: always as
 # root; for anyone else where the kernel gives the user a user namespace
-# and maps the user's subordinate ids into it. Where not, says why in one
-# line, unshare's own words in it, and returns 1.
+# and newuidmap and newgidmap map the user's subordinate ids into it.
+# Where not, says why in one line, unshare's own words in it, and
+# returns 1.
 root_enterable() {
     [ "$(id -u)" -ne 0 ] || return 0
     local said user
-    user=$(id -un 2>/dev/null || id -u)
+    user=$(id -un)
     said=$(unshare --user --map-root-user true 2>&1) ||
         { echo "the kernel gives $user no user namespace, which a root needs without root ($said)"; return 1; }
-    command -v newuidmap >/dev/null && command -v newgidmap >/dev/null ||
-        { echo "no newuidmap and newgidmap here (package uidmap), which a root needs without root"; return 1; }
     said=$(unshare --user --map-root-user --map-auto true 2>&1) || {
-        echo "$user has no range of subordinate ids to map into a user namespace, which a root needs" \
-            "without root (usermod --add-subuids and --add-subgids give one; $said)"
+        echo "$user's subordinate ids cannot be mapped into a user namespace, which a root needs without" \
+            "root ($said; usermod --add-subuids and --add-subgids give a range, the package uidmap maps it)"
         return 1
     }
 }

@@ -36,7 +36,7 @@ before_case() {
     dsc=${dsc##*/}
     version=${dsc#colour-bands_}
     version=${version%.dsc}
-    [ "$case_name" = root ] || [ -f "$folder/build/$dsc" ] ||
+    [ "$case_name" = root ] || [ "$case_name" = root_removed ] || [ -f "$folder/build/$dsc" ] ||
         fail "no root with the source package in $folder: the root case makes it"
 }
 
@@ -284,5 +284,13 @@ case_e2e_display_without_server() { e2e display_without_server; }
 case_e2e_ssh_without_x() { e2e ssh_without_x; }
 case_e2e_no_runtime_dir() { e2e no_runtime_dir; }
 case_e2e_no_runtime_dir_wayland_named() { e2e no_runtime_dir_wayland_named; }
+
+# The root removed once every case has run in it, as sbuild removes its
+# copy: made without root, it holds files of the user's subordinate ids,
+# which only a job in a user namespace can remove (rm -rf build cannot).
+case_root_removed() {
+    root_remove "$folder" || fail "the root in $folder cannot be removed"
+    [ ! -e "$folder" ] || fail "the root in $folder is still there"
+}
 
 run_case "$@"
