@@ -1,12 +1,12 @@
 # shellcheck shell=bash
 # Clean roots of other Debian releases, as sbuild keeps them: each a
-# tarball in the cache folder, made once by debootstrap (the buildd
+# tarball in the cache folder, made once by mmdebstrap (the buildd
 # variant) from the package registry apt uses here, brought up to date at
 # each use, and unpacked afresh for each job, which then runs in it by
-# chroot. As anyone but root, as sbuild's unshare mode does: the root is
-# made by mmdebstrap in its unshare mode, and every job in it, its
-# unpacking, packing and removal too, runs as root of a user namespace
-# of the user's own (root_as_owner). Source this file; it defines
+# chroot. As anyone but root, as sbuild's unshare mode does: mmdebstrap
+# makes it in its unshare mode, and every job in it, its unpacking,
+# packing and removal too, runs as root of a user namespace of the
+# user's own (root_as_owner). Source this file; it defines
 # functions only.
 #
 #   root_enterable                 whether roots can be made and entered
@@ -77,7 +77,7 @@ root_remove() {
 }
 
 # root_setup FOLDER RELEASE MIRROR: what every root here needs beside
-# what debootstrap put in, written again at each update: the release's
+# what mmdebstrap put in, written again at each update: the release's
 # sources; apt told that an index older than its Valid-Until will do
 # (unstable's, here), that it installs no recommended packages (as
 # Debian's builders do), fetches no translated descriptions, and fetches
@@ -182,9 +182,8 @@ in_root() {
 }
 
 # root_fetch RELEASE FOLDER TARBALL: FOLDER (new or empty) holds the root
-# in TARBALL, or where there is none, one made of RELEASE (root_changed
-# then set): by debootstrap as root; by mmdebstrap in its unshare mode as
-# anyone else, the same buildd variant.
+# in TARBALL, or where there is none, one mmdebstrap makes of RELEASE
+# (root_changed then set).
 root_fetch() {
     local release=$1 folder=$2 tarball=$3 mirror
     if [ -s "$tarball" ]; then
@@ -194,45 +193,41 @@ root_fetch() {
     fi
     mirror=$(debian_registry)
     [ -n "$mirror" ] || { echo "the $release root: apt names no registry for Debian here" >&2; return 1; }
-    local tool=debootstrap log=$roots_folder/.work-$release.log
-    [ "$(id -u)" -eq 0 ] || tool=mmdebstrap
-    echo "the $release root: none kept yet, making one with $tool (minutes)" >&2
-    "root_made_by_$tool" "$release" "$folder" "$mirror" >"$log" 2>&1 || {
+    local log=$roots_folder/.work-$release.log
+    echo "the $release root: none kept yet, making one with mmdebstrap (a minute)" >&2
+    root_made "$release" "$folder" "$mirror" >"$log" 2>&1 || {
         tail -n 20 "$log" >&2
-        echo "the $release root: $tool failed (its log's end above)" >&2
+        echo "the $release root: mmdebstrap failed (its log's end above)" >&2
         rm -f "$log"
         return 1
     }
     rm -f "$log"
-    # What debootstrap fetched goes to the kept packages, not the tarball.
-    mkdir -p "$(root_archives "$release")"
-    root_hand_over "$folder/var/cache/apt/archives" "$(root_archives "$release")"
-    rm -f "$folder"/var/cache/apt/archives/*.deb
     root_changed=yes
 }
 
-# root_made_by_debootstrap RELEASE FOLDER MIRROR: the root made in FOLDER,
-# in a mount namespace of its own: the mounts debootstrap makes in the
-# root go with it, however it ends.
-root_made_by_debootstrap() {
-    local propagation
-    propagation=$(root_propagation) || return 1
-    unshare --mount --propagation "$propagation" -- debootstrap --variant=buildd \
-        --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$1" "$2" "$3"
-}
-
-# root_made_by_mmdebstrap RELEASE FOLDER MIRROR: the root made as a
-# tarball beside FOLDER, then unpacked into it as its files' owner, but
-# for the device files, which only root makes (in_root binds the
-# machine's /dev over the root's). mmdebstrap keeps no package it
-# fetched. Its own work folder is in
-# /var/tmp, which the subordinate ids it works as can reach wherever the
+# root_made RELEASE FOLDER MIRROR: a root of RELEASE made by mmdebstrap
+# (the buildd variant: the essential packages, apt and build-essential)
+# as a tarball beside FOLDER, then unpacked into FOLDER as its files'
+# owner, but for the device files, which only root can make (in_root
+# binds the machine's /dev over the root's). As root in its root mode, in
+# a mount namespace of its own, so that the mounts it makes in the root
+# go with it however it ends; as anyone else in its unshare mode, in
+# namespaces of its own. Its apt takes an index older than its
+# Valid-Until, as the root's does (root_setup). Its work folder is in
+# /var/tmp, which the subordinate ids it works as can reach where the
 # user's home may not be, and which, unlike a tmpfs /tmp, holds a root.
-# Its apt takes an index older than its Valid-Until, as the root's does
-# (root_setup), as debootstrap does.
-root_made_by_mmdebstrap() {
-    local made=$2.mmdebstrap.tar status
-    TMPDIR=/var/tmp mmdebstrap --mode=unshare --variant=buildd --aptopt='Acquire::Check-Valid-Until "false"' \
+# It keeps no package it fetched. (debootstrap cannot make a root in a
+# folder whose path has a space.)
+root_made() {
+    local made=$2.mmdebstrap.tar status start
+    if [ "$(id -u)" -eq 0 ]; then
+        local propagation
+        propagation=$(root_propagation) || return 1
+        start=(unshare --mount --propagation "$propagation" -- mmdebstrap --mode=root)
+    else
+        start=(mmdebstrap --mode=unshare)
+    fi
+    TMPDIR=/var/tmp "${start[@]}" --variant=buildd --aptopt='Acquire::Check-Valid-Until "false"' \
         --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$1" "$made" "$3" &&
         root_as_owner tar --numeric-owner --exclude='./dev/*' -xf "$made" -C "$2"
     status=$?
@@ -319,7 +314,7 @@ root_pack() {
 }
 
 # root_fresh RELEASE FOLDER: FOLDER (new or empty) holds an up-to-date
-# root of RELEASE, from its tarball or else from debootstrap, and the
+# root of RELEASE, from its tarball or else from mmdebstrap, and the
 # tarball is made again where that changed anything. The caller holds
 # RELEASE's lock.
 root_fresh() {
@@ -449,7 +444,7 @@ root_in_work() {
 }
 
 # root_tarball RELEASE: prints the tarball of RELEASE's root, made by
-# debootstrap where there is none yet, and brought up to date where apt
+# mmdebstrap where there is none yet, and brought up to date where apt
 # finds anything new. In a subshell of its own, for its clean-up.
 root_tarball() (
     release=$1 root_work=""

@@ -253,8 +253,8 @@ autopkgtest_in_a_root() {
     release=$(debian_release)
     tarball=$(root_tarball "$release") || fail "no root of $release"
     # shellcheck disable=SC2016 # expanded when the clean-up runs
-    when_finished 'root_remove "$work/root"'
-    autopkgtest_by unshare --release "$release" --tarball "$tarball" --unpack-dir "$work/root"
+    when_finished 'root_remove "$work/testbed"'
+    autopkgtest_by unshare --release "$release" --tarball "$tarball" --unpack-dir "$work/testbed"
 }
 
 # Two builds of the source package, one of them with everything varied

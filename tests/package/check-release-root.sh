@@ -30,7 +30,7 @@ before_case() {
     packages=${3:?usage: check-release-root.sh CASE RELEASE FOLDER PACKAGE_FOLDER}
     local why
     why=$(root_enterable) || skip "$why"
-    if [ "$(id -u)" -eq 0 ]; then needs debootstrap unshare chroot; else needs mmdebstrap unshare newuidmap; fi
+    needs mmdebstrap unshare
     dsc=$(first_file "$packages"/colour-bands_*.dsc)
     [ -f "$dsc" ] || fail "no source package in $packages (scripts/package makes it)"
     dsc=${dsc##*/}
@@ -61,7 +61,7 @@ case_root() {
     mkdir -p "$folder/build"
     cp "$packages/$dsc" "$packages/colour-bands_${version%-*}"*.tar.* "$folder/build/" ||
         fail "cannot copy the source package into the root"
-    # Written in, as sbuild does: a root that debootstrap made with only
+    # Written in, as sbuild does: a root that mmdebstrap made with only
     # the essential packages and build-essential has no useradd.
     grep -q '^builder:' "$folder/etc/passwd" || {
         echo 'builder:x:1000:1000:package builder:/nonexistent:/usr/sbin/nologin' >>"$folder/etc/passwd"
@@ -168,7 +168,7 @@ case_failed_root_leaves_nothing() {
     [ ! -e "$work/root" ] || fail "a half-made root is left in $work/root"
     left=$(find "$work/cache/roots" -mindepth 1 ! -name '.no-such-release.lock' ! -name 'archives-*' 2>/dev/null)
     [ -z "$left" ] || fail "left in the roots folder: $left"
-    grep -qE "^the no-such-release root: (debootstrap|mmdebstrap) failed" <<<"$out" || fail "no line says what failed"
+    grep -q '^the no-such-release root: mmdebstrap failed' <<<"$out" || fail "no line says what failed"
 }
 
 # Built by dpkg-buildpackage from the source package, as a builder of that
@@ -239,7 +239,7 @@ case_autopkgtest() {
 
 # For the end-to-end cases: the .deb built there installed, the root's
 # X server and tools (script, which the ssh case runs the program under,
-# is in bsdutils, no longer essential on unstable, where debootstrap
+# is in bsdutils, no longer essential on unstable, where mmdebstrap
 # leaves it out), and the test helpers built in the unpacked source by
 # the default preset.
 case_e2e_tools() {

@@ -25,10 +25,12 @@ refused_by() {
     local how=$1 words=$2 out status
     needs dpkg-deb autopkgtest
     mkdir -p "$work/bin" "$work/cache" "$work/package"
+    # shellcheck disable=SC2016 # the stand-ins' own lines
     printf '%s\n' '#!/bin/sh' 'case "$1" in -u) echo 1000 ;; -un) echo contributor ;; *) exec /usr/bin/id "$@" ;; esac' \
         >"$work/bin/id"
     # As unshare fails, for the kernel (user namespaces off, or refused
     # by a security module) and for the ids (no line in /etc/subuid).
+    # shellcheck disable=SC2016 # the stand-ins' own lines
     case $how in
     kernel) printf '%s\n' '#!/bin/sh' 'case " $* " in *" --user "*)' \
         '    echo "unshare: unshare failed: Operation not permitted" >&2; exit 1 ;; esac' 'exec /usr/bin/unshare "$@"' ;;
