@@ -379,8 +379,7 @@ root_fresh_with() {
 root_locked() {
     local name=$1 lock
     shift
-    local why
-    why=$(root_enterable) || { echo "the ${name%%-with-*} root: $why" >&2; return 1; }
+    root_makeable "$name" || return 1
     mkdir -p "$roots_folder" || return 1
     exec {lock}>"$roots_folder/.$name.lock"
     flock "$lock" || { exec {lock}>&-; return 1; }
@@ -389,6 +388,13 @@ root_locked() {
     local status=$?
     exec {lock}>&-
     return $status
+}
+
+# root_makeable NAME: whether the root of NAME's tarball can be made and
+# entered here, saying why not (root_enterable).
+root_makeable() {
+    local why
+    why=$(root_enterable) || { echo "the ${1%%-with-*} root: $why" >&2; return 1; }
 }
 
 # root_folder_fits FOLDER: whether a root can be made in FOLDER, saying
@@ -413,7 +419,7 @@ root_made_in() (
     shift 2
     trap '[ -n "$made" ] || root_remove "$folder"' EXIT
     trap 'exit 1' INT TERM HUP
-    root_remove "$folder" && mkdir -p "$folder" && root_folder_fits "$folder" || exit 1
+    root_makeable "$name" && root_remove "$folder" && mkdir -p "$folder" && root_folder_fits "$folder" || exit 1
     root_locked "$name" "$@" || exit 1
     made=yes
 )

@@ -20,7 +20,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # namespace at all; ids: none with the user's subordinate ids mapped), a
 # release root's first case, the web stage in a root and the package's
 # autopkgtest case each skip (77), saying WORDS and unshare's own line,
-# and leave no root behind.
+# root_unpack fails saying so, and none leaves a root or a folder behind.
 refused_by() {
     local how=$1 words=$2 out status
     needs dpkg-deb autopkgtest
@@ -50,6 +50,15 @@ refused_by() {
     grep -qF "SKIP: $words" <<<"$out" || fail "the release root's case does not say: $words"
     grep -qF "($unshare_said" <<<"$out" || fail "the release root's case does not give unshare's words"
     [ ! -e "$work/root" ] || fail "the release root's case left a root in $work/root"
+
+    # Asked for one by a script of its own, the same.
+    out=$(PATH=$work/bin:$PATH COLOUR_BANDS_CACHE=$work/cache \
+        bash -c '. "$1" && root_unpack trixie "$2"' _ "$root/scripts/lib/release-root.sh" "$work/asked" 2>&1)
+    status=$?
+    echo "$out"
+    [ "$status" -ne 0 ] || fail "root_unpack succeeded"
+    grep -qF "the trixie root: $words" <<<"$out" || fail "root_unpack does not say: $words"
+    [ ! -e "$work/asked" ] || fail "root_unpack left a folder in $work/asked"
 
     out=$(PATH=$work/bin:$PATH COLOUR_BANDS_CACHE=$work/cache bash "$root/tests/web/in-release-root.sh" sid chromium 2>&1)
     status=$?
