@@ -288,6 +288,7 @@ case_e2e_no_runtime_dir_wayland_named() { e2e no_runtime_dir_wayland_named; }
 # The root removed once every case has run in it, as sbuild removes its
 # copy: made without root, it holds files of the user's subordinate ids,
 # which only a job in a user namespace can remove (rm -rf build cannot).
+# For anyone but root (tests/CMakeLists.txt).
 case_root_removed() {
     root_remove "$folder" || fail "the root in $folder cannot be removed"
     [ ! -e "$folder" ] || fail "the root in $folder is still there"
