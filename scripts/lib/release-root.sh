@@ -1,10 +1,16 @@
 # shellcheck shell=bash
 # Clean roots of other Debian releases, as sbuild keeps them: each a
-# tarball in the cache folder, made once by debootstrap (the buildd
+# tarball in the cache folder, made once by mmdebstrap (the buildd
 # variant) from the package registry apt uses here, brought up to date at
 # each use, and unpacked afresh for each job, which then runs in it by
-# chroot. Root only. Source this file; it defines functions only.
+# chroot. As anyone but root, as sbuild's unshare mode does: mmdebstrap
+# makes it in its unshare mode, and every job in it, its unpacking,
+# packing and removal too, runs as root of a user namespace of the
+# user's own (root_as_owner). Source this file; it defines
+# functions only.
 #
+#   root_enterable                 whether roots can be made and entered
+#                                  here, saying why not in one line
 #   root_tarball RELEASE           the up-to-date tarball of RELEASE's root
 #   root_unpack RELEASE FOLDER     a fresh, up-to-date copy of it in FOLDER
 #   in_root FOLDER COMMAND...      COMMAND run in the root in FOLDER
@@ -30,8 +36,48 @@
 . "$(dirname "${BASH_SOURCE[0]}")/private-apt.sh"
 roots_folder=$cache_folder/roots
 
+# root_as_owner COMMAND...: COMMAND as the owner of the roots' files: as
+# root, itself; as anyone else, as root of a new user namespace, the
+# user's own id its root and the user's first range of subordinate ids
+# (/etc/subuid, /etc/subgid, mapped by newuidmap and newgidmap) the ids
+# from 1 up, the ids sbuild's unshare mode gives a root's files.
+root_as_owner() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        unshare --user --map-root-user --map-auto -- "$@"
+    fi
+}
+
+# root_enterable: whether roots can be made and entered here: always as
+# root; for anyone else where the kernel gives the user a user namespace
+# and newuidmap and newgidmap map the user's subordinate ids into it.
+# Where not, says why in one line, unshare's own words in it, and
+# returns 1.
+root_enterable() {
+    [ "$(id -u)" -ne 0 ] || return 0
+    local said user
+    user=$(id -un)
+    said=$(unshare --user --map-root-user true 2>&1) ||
+        { echo "the kernel gives $user no user namespace, which a root needs without root ($said)"; return 1; }
+    said=$(unshare --user --map-root-user --map-auto true 2>&1) || {
+        echo "$user's subordinate ids cannot be mapped into a user namespace, which a root needs without" \
+            "root ($said; usermod --add-subuids and --add-subgids give a range, the package uidmap maps it)"
+        return 1
+    }
+}
+
+# root_remove FOLDER...: each FOLDER removed, with what it holds.
+root_remove() {
+    local path there=()
+    for path; do
+        [ -e "$path" ] || [ -L "$path" ] && there+=("$path")
+    done
+    [ ${#there[@]} -eq 0 ] || root_as_owner rm -rf -- "${there[@]}"
+}
+
 # root_setup FOLDER RELEASE MIRROR: what every root here needs beside
-# what debootstrap put in, written again at each update: the release's
+# what mmdebstrap put in, written again at each update: the release's
 # sources; apt told that an index older than its Valid-Until will do
 # (unstable's, here), that it installs no recommended packages (as
 # Debian's builders do), fetches no translated descriptions, and fetches
@@ -117,8 +163,9 @@ in_root() {
     # command: the kernel ends the rest when it ends, and it ends when
     # unshare does (--kill-child), however unshare was stopped.
     # shellcheck disable=SC2016 # expanded by the inner shell
-    unshare --mount --propagation "$propagation" --pid --fork --kill-child -- /bin/sh -ec '
+    root_as_owner unshare --mount --propagation "$propagation" --pid --fork --kill-child -- /bin/sh -ec '
         f=$1; shift
+        PATH=/usr/sbin:/usr/bin:/sbin:/bin
         mount -t proc proc "$f/proc"
         mount --rbind /sys "$f/sys"
         mount --rbind /dev "$f/dev"
@@ -135,39 +182,57 @@ in_root() {
 }
 
 # root_fetch RELEASE FOLDER TARBALL: FOLDER (new or empty) holds the root
-# in TARBALL, or where there is none, one debootstrap makes of RELEASE
+# in TARBALL, or where there is none, one mmdebstrap makes of RELEASE
 # (root_changed then set).
 root_fetch() {
     local release=$1 folder=$2 tarball=$3 mirror
     if [ -s "$tarball" ]; then
-        tar --numeric-owner -xf "$tarball" -C "$folder" ||
+        root_as_owner tar --numeric-owner -xf "$tarball" -C "$folder" ||
             { echo "the $release root: cannot unpack $tarball (remove it to make it again)" >&2; return 1; }
         return 0
     fi
     mirror=$(debian_registry)
     [ -n "$mirror" ] || { echo "the $release root: apt names no registry for Debian here" >&2; return 1; }
-    echo "the $release root: none kept yet, making one with debootstrap (minutes)" >&2
-    # In a mount namespace of its own: the mounts it makes in the root go
-    # with it, however it ends.
-    local propagation log=$roots_folder/.work-$release.log target
-    propagation=$(root_propagation) || return 1
-    # debootstrap leaves most packages unpacked into a folder whose path
-    # has a space: it is given a link to FOLDER whose path has none.
-    target=$(mktemp -d) || return 1
-    ln -s "$folder" "$target/root"
-    unshare --mount --propagation "$propagation" -- debootstrap --variant=buildd \
-        --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$release" "$target/root" "$mirror" >"$log" 2>&1 || {
+    local log=$roots_folder/.work-$release.log
+    echo "the $release root: none kept yet, making one with mmdebstrap (a minute)" >&2
+    root_made "$release" "$folder" "$mirror" >"$log" 2>&1 || {
         tail -n 20 "$log" >&2
-        echo "the $release root: debootstrap failed (its log's end above)" >&2
-        rm -rf "$log" "$target"
+        echo "the $release root: mmdebstrap failed (its log's end above)" >&2
+        rm -f "$log"
         return 1
     }
-    rm -rf "$log" "$target"
-    # What debootstrap fetched goes to the kept packages, not the tarball.
-    mkdir -p "$(root_archives "$release")"
-    root_hand_over "$folder/var/cache/apt/archives" "$(root_archives "$release")"
-    rm -f "$folder"/var/cache/apt/archives/*.deb
+    rm -f "$log"
     root_changed=yes
+}
+
+# root_made RELEASE FOLDER MIRROR: a root of RELEASE made by mmdebstrap
+# (the buildd variant: the essential packages, apt and build-essential)
+# as a tarball beside FOLDER, then unpacked into FOLDER as its files'
+# owner, but for the device files, which only root can make (in_root
+# binds the machine's /dev over the root's). As root in its root mode, in
+# a mount namespace of its own, so that the mounts it makes in the root
+# go with it however it ends; as anyone else in its unshare mode, in
+# namespaces of its own. Its apt takes an index older than its
+# Valid-Until, as the root's does (root_setup). Its work folder is in
+# /var/tmp, which the subordinate ids it works as can reach where the
+# user's home may not be, and which, unlike a tmpfs /tmp, holds a root.
+# It keeps no package it fetched. (debootstrap cannot make a root in a
+# folder whose path has a space.)
+root_made() {
+    local made=$2.mmdebstrap.tar status start
+    if [ "$(id -u)" -eq 0 ]; then
+        local propagation
+        propagation=$(root_propagation) || return 1
+        start=(unshare --mount --propagation "$propagation" -- mmdebstrap --mode=root)
+    else
+        start=(mmdebstrap --mode=unshare)
+    fi
+    TMPDIR=/var/tmp "${start[@]}" --variant=buildd --aptopt='Acquire::Check-Valid-Until "false"' \
+        --keyring=/usr/share/keyrings/debian-archive-keyring.gpg "$1" "$made" "$3" &&
+        root_as_owner tar --numeric-owner --exclude='./dev/*' -xf "$made" -C "$2"
+    status=$?
+    rm -f "$made"
+    return $status
 }
 
 # root_update RELEASE FOLDER: the root in FOLDER with its settings written
@@ -242,13 +307,14 @@ root_pack() {
     [ -n "$root_changed" ] || return 0
     echo "the $release root: changed, ${tarball##*/} made again" >&2
     case $tarball in *.zst) compress='zstd -T0 -q' ;; esac
-    tar --numeric-owner --exclude='./var/cache/apt/archives/*.deb' --exclude='./var/cache/apt/*.bin' \
-        -I "$compress" -cf "$tarball.partial" -C "$folder" . && mv "$tarball.partial" "$tarball" ||
+    root_as_owner tar --numeric-owner --exclude='./var/cache/apt/archives/*.deb' \
+        --exclude='./var/cache/apt/*.bin' -I "$compress" -cf "$tarball.partial" -C "$folder" . &&
+        mv "$tarball.partial" "$tarball" ||
         { rm -f "$tarball.partial"; echo "the $release root: cannot write $tarball" >&2; return 1; }
 }
 
 # root_fresh RELEASE FOLDER: FOLDER (new or empty) holds an up-to-date
-# root of RELEASE, from its tarball or else from debootstrap, and the
+# root of RELEASE, from its tarball or else from mmdebstrap, and the
 # tarball is made again where that changed anything. The caller holds
 # RELEASE's lock.
 root_fresh() {
@@ -313,15 +379,22 @@ root_fresh_with() {
 root_locked() {
     local name=$1 lock
     shift
-    [ "$(id -u)" -eq 0 ] || { echo "the ${name%%-with-*} root: chroot and mounts need root" >&2; return 1; }
+    root_makeable "$name" || return 1
     mkdir -p "$roots_folder" || return 1
     exec {lock}>"$roots_folder/.$name.lock"
     flock "$lock" || { exec {lock}>&-; return 1; }
-    rm -rf "$roots_folder/.work-$name".*
+    root_remove "$roots_folder/.work-$name".*
     "$@"
     local status=$?
     exec {lock}>&-
     return $status
+}
+
+# root_makeable NAME: whether the root of NAME's tarball can be made and
+# entered here, saying why not (root_enterable).
+root_makeable() {
+    local why
+    why=$(root_enterable) || { echo "the ${1%%-with-*} root: $why" >&2; return 1; }
 }
 
 # root_folder_fits FOLDER: whether a root can be made in FOLDER, saying
@@ -344,9 +417,9 @@ root_folder_fits() {
 root_made_in() (
     folder=$1 name=$2 made=""
     shift 2
-    trap '[ -n "$made" ] || rm -rf "$folder"' EXIT
+    trap '[ -n "$made" ] || root_remove "$folder"' EXIT
     trap 'exit 1' INT TERM HUP
-    rm -rf "$folder" && mkdir -p "$folder" && root_folder_fits "$folder" || exit 1
+    root_makeable "$name" && root_remove "$folder" && mkdir -p "$folder" && root_folder_fits "$folder" || exit 1
     root_locked "$name" "$@" || exit 1
     made=yes
 )
@@ -377,11 +450,11 @@ root_in_work() {
 }
 
 # root_tarball RELEASE: prints the tarball of RELEASE's root, made by
-# debootstrap where there is none yet, and brought up to date where apt
+# mmdebstrap where there is none yet, and brought up to date where apt
 # finds anything new. In a subshell of its own, for its clean-up.
 root_tarball() (
     release=$1 root_work=""
-    trap '[ -z "$root_work" ] || rm -rf "$root_work"' EXIT
+    trap '[ -z "$root_work" ] || root_remove "$root_work"' EXIT
     trap 'exit 1' INT TERM HUP
     root_locked "$release" root_in_work "$release" root_fresh "$release" || exit 1
     echo "$roots_folder/$release.tar.gz"
@@ -392,7 +465,7 @@ root_tarball() (
 root_tarball_with() (
     release=$1 root_work=""
     shift
-    trap '[ -z "$root_work" ] || rm -rf "$root_work"' EXIT
+    trap '[ -z "$root_work" ] || root_remove "$root_work"' EXIT
     trap 'exit 1' INT TERM HUP
     name=$(root_lock_name_with "$release" "$@")
     root_locked "$name" root_in_work "$name" root_fresh_with "$release" "$@" || exit 1

@@ -76,12 +76,17 @@ start_xvfb() {
 # start_xorg [CONFIG]: Xorg with the dummy driver on a free display, set
 # up by CONFIG (xorg-dummy.conf, its modes up to 1024 x 768, unless
 # another file of this folder is named), its log in $work; the case fails
-# if it does not come up within ten seconds. Root only.
+# if it does not come up within ten seconds. The server itself is
+# started, as xpra starts it, not its console wrapper (Xorg.wrap, where
+# xserver-xorg-legacy is installed), which starts it for root or the
+# console's user only: so it runs for anyone, its settings, log and
+# modules all named here.
+xorg_server=/usr/lib/xorg/Xorg
 start_xorg() {
     mkdir -p "$work/no-config"
-    Xorg -displayfd 3 -config "$(dirname "${BASH_SOURCE[0]}")/../x11/${1:-xorg-dummy.conf}" \
-        -configdir "$work/no-config" -logfile "$work/xorg.log" -noreset -nolisten tcp \
-        -novtswitch -sharevts 3>"$work/display" >"$work/xorg.out" 2>&1 &
+    "$xorg_server" -displayfd 3 -config "$(dirname "${BASH_SOURCE[0]}")/../x11/${1:-xorg-dummy.conf}" \
+        -configdir "$work/no-config" -logfile "$work/xorg.log" -modulepath /usr/lib/xorg/modules \
+        -noreset -nolisten tcp -novtswitch -sharevts 3>"$work/display" >"$work/xorg.out" 2>&1 &
     # shellcheck disable=SC2034 # read by the clean-up, a line of shell
     xorg_pid=$!
     # shellcheck disable=SC2016 # expanded when the clean-up runs
@@ -115,8 +120,7 @@ start_openbox() {
 
 # needs_xorg: skips the case where Xorg with the dummy driver cannot run.
 needs_xorg() {
-    [ "$(id -u)" -eq 0 ] || skip "Xorg runs without a console only for root"
-    needs Xorg
+    [ -x "$xorg_server" ] || skip "no Xorg here ($xorg_server)"
     [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || skip "no dummy video driver here"
 }
 

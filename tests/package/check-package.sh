@@ -6,10 +6,12 @@
 #   check-package.sh --list | check-package.sh CASE FOLDER
 #
 # FOLDER holds what scripts/package made: colour-bands_*.dsc, .tar.xz,
-# .deb and .changes. The depends case reads apt's package lists. The
-# autopkgtest and piuparts cases run as root only: the one installs the
-# package on this machine for the time of the test, the other builds a
-# clean system from the package registry apt uses here.
+# .deb and .changes. The depends case reads apt's package lists. As
+# root, the autopkgtest case installs the package on this machine for
+# the time of the test; as anyone else, it installs it in a clean root
+# of this machine's release in a user namespace. The piuparts case
+# builds a clean system from the package registry apt uses here, as root
+# only.
 # shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -218,18 +220,42 @@ case_version() {
 }
 
 # The package's own tests (debian/tests) against the package installed
-# on this machine, by autopkgtest's null runner; purged again after.
+# on this machine, by autopkgtest's null runner; purged again after. As
+# anyone but root, in a clean root of this machine's release instead, by
+# its unshare runner, as sbuild's unshare mode runs them: the root kept
+# in the cache folder (scripts/lib/release-root.sh), unpacked afresh.
 case_autopkgtest() {
     needs autopkgtest
-    [ "$(id -u)" -eq 0 ] || skip "autopkgtest's null runner installs the package: root only"
+    [ "$(id -u)" -eq 0 ] || { autopkgtest_in_a_root; return; }
     dpkg-query -W -f='${db:Status-Status}' colour-bands 2>/dev/null | grep -qx installed &&
         skip "colour-bands is installed on this machine, and the test would replace it"
     # shellcheck disable=SC2016 # expanded when the clean-up runs
     when_finished 'apt-get purge -y -qq colour-bands >/dev/null 2>&1'
-    autopkgtest --output-dir="$work/autopkgtest" "$changes" -- null >"$work/autopkgtest.log" 2>&1
+    autopkgtest_by null
+}
+
+# autopkgtest_by RUNNER [ARGUMENT...]: autopkgtest on the upload, by that
+# virtualisation server; its summary shown, and its log's end where it
+# fails.
+autopkgtest_by() {
+    autopkgtest --output-dir="$work/autopkgtest" "$changes" -- "$@" >"$work/autopkgtest.log" 2>&1
     status=$?
     sed -n '/@@@@ summary/,$p' "$work/autopkgtest.log"
     [ "$status" -eq 0 ] || { tail -n 40 "$work/autopkgtest.log"; fail "autopkgtest ended with status $status"; }
+}
+
+# autopkgtest_in_a_root: the case as anyone but root, by the unshare
+# runner in a fresh copy of this machine's release's clean root.
+autopkgtest_in_a_root() {
+    . "$root/scripts/lib/release-root.sh"
+    local why release tarball
+    why=$(root_enterable) || skip "$why"
+    needs mmdebstrap autopkgtest-virt-unshare
+    release=$(debian_release)
+    tarball=$(root_tarball "$release") || fail "no root of $release"
+    # shellcheck disable=SC2016 # expanded when the clean-up runs
+    when_finished 'root_remove "$work/testbed"'
+    autopkgtest_by unshare --release "$release" --tarball "$tarball" --unpack-dir "$work/testbed"
 }
 
 # Two builds of the source package, one of them with everything varied
@@ -256,8 +282,10 @@ case_reprotest() {
 # Installed into and purged from a clean system of this machine's Debian
 # release, made by debootstrap from the package registry apt uses here.
 case_piuparts() {
+    # It makes device files in the system it builds (/dev/ptmx,
+    # /dev/null), which no user namespace lets anyone but root make.
+    [ "$(id -u)" -eq 0 ] || skip "piuparts makes device files in its system (mknod), which only root may: root only"
     needs piuparts debootstrap
-    [ "$(id -u)" -eq 0 ] || skip "piuparts builds a system with debootstrap: root only"
     . "$root/scripts/lib/private-apt.sh"
     release=$(debian_release)
     mirror=$(debian_registry)

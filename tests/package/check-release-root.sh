@@ -13,7 +13,9 @@
 # made (colour-bands_*.dsc and its .tar.xz). Everything runs in the root,
 # with the root's own tools and libraries: its build of the package, its
 # lintian, its autopkgtest, and the end-to-end cases of tests/x11/e2e.sh
-# on its SDL 1.2 and its Xvfb. Root only.
+# on its SDL 1.2 and its Xvfb. As anyone but root, the root is made and
+# entered in user namespaces (scripts/lib/release-root.sh); where the
+# kernel or the user's ids allow none, every case is skipped, saying why.
 # shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -26,14 +28,15 @@ before_case() {
     release=${1:?usage: check-release-root.sh CASE RELEASE FOLDER PACKAGE_FOLDER}
     folder=${2:?usage: check-release-root.sh CASE RELEASE FOLDER PACKAGE_FOLDER}
     packages=${3:?usage: check-release-root.sh CASE RELEASE FOLDER PACKAGE_FOLDER}
-    [ "$(id -u)" -eq 0 ] || skip "a root is entered by chroot, with mounts: root only"
-    needs debootstrap unshare chroot
+    local why
+    why=$(root_enterable) || skip "$why"
+    needs mmdebstrap unshare
     dsc=$(first_file "$packages"/colour-bands_*.dsc)
     [ -f "$dsc" ] || fail "no source package in $packages (scripts/package makes it)"
     dsc=${dsc##*/}
     version=${dsc#colour-bands_}
     version=${version%.dsc}
-    [ "$case_name" = root ] || [ -f "$folder/build/$dsc" ] ||
+    [ "$case_name" = root ] || [ "$case_name" = root_removed ] || [ -f "$folder/build/$dsc" ] ||
         fail "no root with the source package in $folder: the root case makes it"
 }
 
@@ -58,7 +61,7 @@ case_root() {
     mkdir -p "$folder/build"
     cp "$packages/$dsc" "$packages/colour-bands_${version%-*}"*.tar.* "$folder/build/" ||
         fail "cannot copy the source package into the root"
-    # Written in, as sbuild does: a root that debootstrap made with only
+    # Written in, as sbuild does: a root that mmdebstrap made with only
     # the essential packages and build-essential has no useradd.
     grep -q '^builder:' "$folder/etc/passwd" || {
         echo 'builder:x:1000:1000:package builder:/nonexistent:/usr/sbin/nologin' >>"$folder/etc/passwd"
@@ -110,7 +113,7 @@ case_job_leaves_nothing() {
 case_two_copies_at_once() {
     local copy
     # shellcheck disable=SC2016 # expanded when the clean-up runs
-    when_finished 'rm -rf "$folder.a" "$folder.b"'
+    when_finished 'root_remove "$folder.a" "$folder.b"'
     for copy in a b; do
         root_unpack "$release" "$folder.$copy" >"$work/unpack-$copy.log" 2>&1 &
     done
@@ -165,7 +168,7 @@ case_failed_root_leaves_nothing() {
     [ ! -e "$work/root" ] || fail "a half-made root is left in $work/root"
     left=$(find "$work/cache/roots" -mindepth 1 ! -name '.no-such-release.lock' ! -name 'archives-*' 2>/dev/null)
     [ -z "$left" ] || fail "left in the roots folder: $left"
-    grep -q '^the no-such-release root: debootstrap failed' <<<"$out" || fail "no line says what failed"
+    grep -q '^the no-such-release root: mmdebstrap failed' <<<"$out" || fail "no line says what failed"
 }
 
 # Built by dpkg-buildpackage from the source package, as a builder of that
@@ -236,7 +239,7 @@ case_autopkgtest() {
 
 # For the end-to-end cases: the .deb built there installed, the root's
 # X server and tools (script, which the ssh case runs the program under,
-# is in bsdutils, no longer essential on unstable, where debootstrap
+# is in bsdutils, no longer essential on unstable, where mmdebstrap
 # leaves it out), and the test helpers built in the unpacked source by
 # the default preset.
 case_e2e_tools() {
@@ -281,5 +284,14 @@ case_e2e_display_without_server() { e2e display_without_server; }
 case_e2e_ssh_without_x() { e2e ssh_without_x; }
 case_e2e_no_runtime_dir() { e2e no_runtime_dir; }
 case_e2e_no_runtime_dir_wayland_named() { e2e no_runtime_dir_wayland_named; }
+
+# The root removed once every case has run in it, as sbuild removes its
+# copy: made without root, it holds files of the user's subordinate ids,
+# which only a job in a user namespace can remove (rm -rf build cannot).
+# For anyone but root (tests/CMakeLists.txt).
+case_root_removed() {
+    root_remove "$folder" || fail "the root in $folder cannot be removed"
+    [ ! -e "$folder" ] || fail "the root in $folder is still there"
+}
 
 run_case "$@"

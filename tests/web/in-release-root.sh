@@ -2,7 +2,9 @@
 # The web stage in a clean root of another Debian release: the page built
 # there from this clone's files with that release's Emscripten, then the
 # cases of the engines named run on it with that release's browsers and
-# Node.js, and the static server's cases. Root only (chroot).
+# Node.js, and the static server's cases. Where no root can be made or
+# entered here (root_enterable), ends with status 77 and a last line
+# "cannot run here: WHY".
 #
 #   tests/web/in-release-root.sh RELEASE ENGINES [CTEST_ARG...]
 #
@@ -30,9 +32,10 @@ for engine in ${engines//,/ }; do
     esac
 done
 
+why=$(root_enterable) || { echo "cannot run here: $why"; exit 77; }
 mkdir -p "$root/build"
 folder=$(mktemp -d "$root/build/root-$release.XXXXXX")
-trap 'rm -rf "$folder"' EXIT
+trap 'root_remove "$folder"' EXIT
 root_unpack_with "$release" "$folder" "${packages[@]}"
 # The clone's files as they are, committed or not.
 mkdir "$folder/src"
@@ -66,7 +69,7 @@ fi
 # namespace of this run's own, left as in_root leaves its own.
 propagation=$(root_propagation)
 # shellcheck disable=SC2016 # expanded by the inner shells
-unshare --mount --propagation "$propagation" -- bash -ec '
+root_as_owner unshare --mount --propagation "$propagation" -- bash -ec '
     library=$1 kept=$2 folder=$3
     shift 3
     mount --bind "$kept/cache" "$folder/root/.cache"

@@ -10,7 +10,7 @@
 # The picture must be whole on one monitor: on the classic library the
 # exact frame centred on the primary one, on the SDL2-based one its
 # scaled picture on the monitor it picks, alone. Reads what e2e.sh reads
-# (tests/lib/demo-lib.sh). The Xorg cases run only for root.
+# (tests/lib/demo-lib.sh).
 # shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"

@@ -6,8 +6,8 @@
 #
 #   xorg.sh --list | xorg.sh CASE
 #
-# Reads what e2e.sh reads (tests/lib/demo-lib.sh). Xorg runs without a
-# console only for root: for anyone else the cases are skipped.
+# Reads what e2e.sh reads (tests/lib/demo-lib.sh). Xorg is started as
+# itself, not through its console wrapper, and so runs for any user.
 # shellcheck disable=SC2317,SC2329 # the case_ functions are called by name, by run_case
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/demo-lib.sh"
