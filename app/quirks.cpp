@@ -15,7 +15,7 @@ enum fact : unsigned {
     unix_build = 1U << 1,
     monitors_built_in = 1U << 2,
     classic_library = 1U << 3,
-    wayland_session_named = 1U << 4,
+    sdl_may_take_wayland = 1U << 4,
     driver_named = 1U << 5,
     draws_through_x11 = 1U << 6,
     screen_at_most_24_bits = 1U << 7,
@@ -35,8 +35,8 @@ struct quirk {
 };
 
 static const quirk quirks[] = {
-    {"SDL_VIDEODRIVER", "x11", x11_built_in, wayland_session_named | driver_named},
-    {"SDL_VIDEO_DRIVER", "x11", x11_built_in, wayland_session_named | driver_named},
+    {"SDL_VIDEODRIVER", "x11", x11_built_in, sdl_may_take_wayland | driver_named},
+    {"SDL_VIDEO_DRIVER", "x11", x11_built_in, sdl_may_take_wayland | driver_named},
     {"SDL_RENDER_DRIVER", "software", draws_through_x11 | screen_at_most_24_bits | gl_in_software, classic_library},
     {"SDL_FRAMEBUFFER_ACCELERATION", "0", draws_through_x11 | screen_at_most_24_bits | gl_in_software,
      classic_library},
@@ -104,12 +104,12 @@ surroundings surroundings_from(const char* const* environment, bool classic, bui
         set_in(environment, "WAYLAND_SOCKET") ||
         (wayland != nullptr && wayland[0] != '\0' && (wayland[0] == '/' || set_in(environment, "XDG_RUNTIME_DIR")));
     found.driver_named_by_user = set_in(environment, "SDL_VIDEODRIVER") || set_in(environment, "SDL_VIDEO_DRIVER");
-    found.x11_chosen_here = build.x11 && !found.wayland_session_named && !found.driver_named_by_user;
-    // The classic library has no Wayland driver: unless told otherwise it
-    // tries X11 first, through XWayland on a Wayland desktop.
-    found.draws_through_x11 =
-        build.x11 && (names_x11(environment, "SDL_VIDEODRIVER") || names_x11(environment, "SDL_VIDEO_DRIVER") ||
-                      (!found.driver_named_by_user && (!found.wayland_session_named || classic)));
+    // The classic library has no Wayland driver: on a Wayland desktop it
+    // draws through XWayland, and without X11 it would fall back to a
+    // console or text-art driver, which runs only where the user names it.
+    found.x11_chosen_here = build.x11 && !found.driver_named_by_user && (!found.wayland_session_named || classic);
+    found.draws_through_x11 = found.x11_chosen_here || (build.x11 && (names_x11(environment, "SDL_VIDEODRIVER") ||
+                                                                       names_x11(environment, "SDL_VIDEO_DRIVER")));
     found.monitor_named_by_user =
         set_in(environment, "SDL_VIDEO_FULLSCREEN_HEAD") || set_in(environment, "SDL_VIDEO_FULLSCREEN_DISPLAY");
     found.monitors_set_by_user = found.monitor_named_by_user || set_in(environment, "SDL_VIDEO_X11_XINERAMA") ||
@@ -137,7 +137,7 @@ static unsigned facts_of(const surroundings& found)
         {found.build.unix_like, unix_build},
         {found.build.monitors, monitors_built_in},
         {found.classic_library, classic_library},
-        {found.wayland_session_named, wayland_session_named},
+        {found.wayland_session_named && !found.classic_library, sdl_may_take_wayland},
         {found.driver_named_by_user, driver_named},
         {found.draws_through_x11, draws_through_x11},
         {answered && x.depth <= 24, screen_at_most_24_bits},

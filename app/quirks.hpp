@@ -13,13 +13,16 @@
 // quirks.cpp (sdl_settings_for) gives SDL its settings, in its
 // environment; a value the user set is never replaced:
 //
-// - No Wayland session that Wayland's client library could find, and no
-//   video driver named: SDL_VIDEODRIVER=x11 and SDL_VIDEO_DRIVER=x11.
-//   Each library, and SDL2 and SDL3 beneath the SDL2-based one, then
-//   starts on X11 alone, with no probe for a compositor that says on
-//   standard error it found none, and the program can word the line of a
-//   display not found [no_display, display_without_server, refused_connection,
-//   no_runtime_dir].
+// - No video driver named, and no Wayland session that Wayland's client
+//   library could find, or the classic library, which has no Wayland
+//   driver: SDL_VIDEODRIVER=x11 and SDL_VIDEO_DRIVER=x11. Each library,
+//   and SDL2 and SDL3 beneath the SDL2-based one, then starts on X11
+//   alone, with no probe for a compositor that says on standard error it
+//   found none, and no fall-back to a console or text-art driver (whose
+//   curses ends the process where TERM names no terminal), and the
+//   program can word the line of a display not found [no_display,
+//   display_without_server, refused_connection, no_runtime_dir,
+//   tests/wayland/wayland.sh wayland_display_alone].
 // - The SDL2-based library on X11, a screen of 24 bits or fewer, and GL in
 //   software (no DRI3 on a local connection, or LIBGL_ALWAYS_SOFTWARE or
 //   LIBGL_DRI3_DISABLE set): SDL_RENDER_DRIVER=software and
@@ -100,8 +103,8 @@ struct surroundings {
     bool classic_library;        // SDL 1.2.15 or older; the SDL2-based one is 1.2.50 and later
     bool wayland_session_named;  // WAYLAND_SOCKET, or WAYLAND_DISPLAY as Wayland's client library finds it
     bool driver_named_by_user;   // SDL_VIDEODRIVER or SDL_VIDEO_DRIVER (SDL3's name), not empty
-    bool x11_chosen_here;        // no driver named and no Wayland session: the table names x11
-    bool draws_through_x11;      // x11 named or chosen, or the classic library with no driver named
+    bool x11_chosen_here;        // no driver named, and no Wayland session or the classic library
+    bool draws_through_x11;      // x11 named by the user, or chosen here
     bool monitor_named_by_user;  // SDL_VIDEO_FULLSCREEN_HEAD or SDL_VIDEO_FULLSCREEN_DISPLAY
     bool monitors_set_by_user;   // those, SDL_VIDEO_X11_XINERAMA or SDL_VIDEO_X11_VIDMODE
     bool gl_forced_to_software;  // LIBGL_ALWAYS_SOFTWARE or LIBGL_DRI3_DISABLE, set and not false

@@ -102,7 +102,9 @@ static const char* why_x11_cannot_start(const surroundings& found)
     reason[0] = '\0';
     switch (found.x.state) {
     case x_no_display_named:
-        put_after(reason, "No display found (DISPLAY is not set, and no Wayland session is named)");
+        put_after(reason, found.wayland_session_named
+                              ? "No display found (DISPLAY is not set, and this SDL 1.2 has no Wayland driver)"
+                              : "No display found (DISPLAY is not set, and no Wayland session is named)");
         break;
     case x_silent:
         put_after(reason, "No display found (no X server answers on DISPLAY ");

@@ -34,7 +34,7 @@ exit 3'
 case_folders_of_its_own() {
     mkdir -p "$work/homes" "$work/user/tmp"
     local status
-    HOME=$work/user XDG_CONFIG_HOME=$work/user/config XDG_RUNTIME_DIR=$work/user/run TMPDIR=$work/user/tmp \
+    OWN_HOMES_TMPDIR='' HOME=$work/user XDG_CONFIG_HOME=$work/user/config XDG_RUNTIME_DIR=$work/user/run TMPDIR=$work/user/tmp \
         COLOUR_BANDS_CACHE=$work/cache DISPLAY=:99 WAYLAND_DISPLAY=wayland-9 XAUTHORITY=$work/user/x \
         DBUS_SESSION_BUS_ADDRESS=unix:path=$work/user/bus PATH=/usr/bin:/bin \
         bash "$root/tests/lib/own-home" "$work/homes" bash -c "$report_environment" | cat >"$work/seen"
@@ -57,6 +57,11 @@ case_folders_of_its_own() {
     grep -qx "COLOUR_BANDS_CACHE $work/cache" "$work/seen" || fail "the caller's cache folder was not kept"
     grep -qx 'mode 700' "$work/seen" || fail "the runtime folder is not the user's alone"
     grep -q '^PATH .*:/usr/sbin' "$work/seen" || fail "/usr/sbin is not on PATH"
+    # A home in a home: its TMPDIR beside the first, not in it.
+    value=$(OWN_HOMES_TMPDIR='' TMPDIR=$work/user/tmp bash "$root/tests/lib/own-home" "$work/homes" \
+        bash "$root/tests/lib/own-home" "$work/homes" printenv TMPDIR)
+    [[ $value == "$work/user/tmp/colour-bands."+([!/]) ]] ||
+        fail "a home in a home has its TMPDIR at '$value', not beside the first's in $work/user/tmp"
     local left
     left=$(find "$work/homes" "$work/user/tmp" -mindepth 1 -maxdepth 1)
     [ -z "$left" ] || fail "left behind: $left"

@@ -105,8 +105,7 @@ const table_case table[] = {
     {"classic: Xinerama says nothing", {"DISPLAY=:1"}, x11_alone, monitors(0, false, false), true},
     {"classic: the user's monitor settings win", {"DISPLAY=:1", "SDL_VIDEO_X11_XINERAMA=0"}, x11_alone,
      monitors(2, true, true), true},
-    {"classic: on XWayland in a Wayland session", {"DISPLAY=:0", "WAYLAND_SOCKET=5"},
-     "SDL_VIDEO_FULLSCREEN_HEAD=0 LP_NUM_THREADS=0",
+    {"classic: on XWayland in a Wayland session", {"DISPLAY=:0", "WAYLAND_SOCKET=5"}, x11_one_monitor,
      monitors(2, true, true), true},
     {"classic: another driver named", {"DISPLAY=:1", "SDL_VIDEODRIVER=fbcon"}, "LP_NUM_THREADS=0",
      monitors(2, true, true), true},
@@ -141,7 +140,8 @@ TEST(surroundings, x_server_asked_only_where_sdl_draws_through_x11)
         {{"DISPLAY=:1", "SDL_VIDEODRIVER=x11"}, false, true, false},
         {{"DISPLAY=:1", "SDL_VIDEO_DRIVER=wayland"}, false, false, false},
         {{"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1"}, false, false, false},
-        {{"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1"}, true, true, false},
+        {{"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1"}, true, true, true},
+        {{"SDL_VIDEODRIVER=caca"}, true, false, false},
     };
     for (const auto& c : cases) {
         std::vector<const char*> environment = c.environment;
